@@ -1,0 +1,92 @@
+#pragma once
+// Components: behaviour attached to a scene object, called by the engine at fixed points.
+//
+// Lifecycle, per component:
+//   onCreate      once, when its object is active at creation, or at its first activation
+//   onActivate    after onCreate, and at every later activation (component enabled and
+//                 object active in the hierarchy)
+//   onFirstFrame  once, before the first onFrame / onPhysicsStep
+//   onFrame, onPhysicsStep
+//   contacts and trigger volumes (delivered after the physics step)
+//   onDeactivate, onDestroy, onFocus
+// Hooks may create, move and destroy objects freely; destruction is deferred to the end
+// of the frame.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/ref.h"
+#include "engine/core/routine.h"
+
+namespace eng {
+
+class Engine;
+class Object;
+class Transform;
+struct ComponentType;
+struct Contact;       // defined by the physics module
+struct TriggerEvent;  // defined by the physics module
+
+class Component : public Handleable {
+ public:
+  Component() = default;
+  ~Component() override;
+
+  Object& object() const { return *object_; }
+  Transform& transform() const;
+  Engine& engine() const;
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool e);
+  // Enabled and its object active in the hierarchy.
+  bool isActiveAndEnabled() const;
+  bool destroyMarked() const { return destroyMarked_; }
+  bool created() const { return created_; }
+
+  // Registered type (for named operations and scene files); null for code-only components.
+  const ComponentType* type() const;
+  // Calls a named operation of this component's registered type; false if none.
+  bool callOperation(std::string_view op, std::string_view arg = {});
+
+  // Timed routines, owned by this component: they stop when it is destroyed or its
+  // object is deactivated. The routine runs at once up to its first wait.
+  void startRoutine(Routine r);
+  void stopAllRoutines();
+  // Delayed calls of a named operation (scaled seconds); they end only with the component.
+  void invoke(std::string_view op, float delaySeconds);
+  void invokeRepeating(std::string_view op, float delaySeconds, float repeatSeconds);
+  void cancelInvoke(std::string_view op = {});
+  bool isInvoking(std::string_view op) const;
+
+  // Hooks (see the lifecycle above).
+  virtual void onCreate() {}
+  virtual void onActivate() {}
+  virtual void onFirstFrame() {}
+  virtual void onFrame() {}
+  virtual void onPhysicsStep() {}
+  virtual void onContactBegin(const Contact&) {}
+  virtual void onContactStay(const Contact&) {}
+  virtual void onContactEnd(const Contact&) {}
+  virtual void onTriggerEnter(const TriggerEvent&) {}
+  virtual void onTriggerStay(const TriggerEvent&) {}
+  virtual void onTriggerExit(const TriggerEvent&) {}
+  virtual void onDeactivate() {}
+  virtual void onDestroy() {}
+  virtual void onFocus(bool) {}
+
+ private:
+  friend class Engine;
+  friend class Object;
+  Object* object_ = nullptr;
+  const ComponentType* type_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool activeCalled_ = false;  // onActivate ran without a matching onDeactivate
+  bool firstFrameDone_ = false;
+  bool firstFramePending_ = false;
+  bool destroyMarked_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,556 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/core/log.h"
+
+namespace eng {
+
+namespace {
+constexpr double kTimeEps = 1e-6;
+constexpr int kMaxPhysicsStepsPerFrame = 16;
+}  // namespace
+
+struct Engine::RoutineEntry {
+  Ref<Component> owner;
+  Component* ownerRaw = nullptr;
+  Routine::Handle h;
+  WaitKind kind = WaitKind::None;
+  double wakeAt = 0;
+  int64_t frame = 0;
+  bool dead = false;
+  ~RoutineEntry() {
+    if (h) h.destroy();
+  }
+};
+
+struct Engine::InvokeEntry {
+  Ref<Component> owner;
+  const Component* ownerRaw = nullptr;
+  std::string op;
+  std::function<void()> fn;
+  double due = 0;
+  float repeat = 0;
+  bool dead = false;
+};
+
+struct Engine::DelayedDestroy {
+  Ref<Object> object;
+  Ref<Component> component;
+  double due;
+};
+
+Engine::Engine() = default;
+
+Engine::~Engine() {
+  clear();
+  subsystems_.clear();
+}
+
+// ---------------------------------------------------------------- objects
+
+Object* Engine::makeObject(std::string name, Object* parent, bool constructing) {
+  auto o = std::unique_ptr<Object>(new Object(*this, std::move(name), nextId_++));
+  Object* raw = o.get();
+  raw->constructing_ = constructing;
+  owned_.push_back(std::move(o));
+  all_.push_back(raw);
+  if (parent) {
+    raw->parent_ = parent;
+    parent->children_.push_back(raw);
+  }
+  raw->transform_.touch();
+  return raw;
+}
+
+Object* Engine::createObject(std::string name, Object* parent) { return makeObject(std::move(name), parent, false); }
+
+Object* Engine::constructObject(std::string name, Object* parent) { return makeObject(std::move(name), parent, true); }
+
+void Engine::finishConstruction(Object* root) {
+  if (!root) return;
+  std::vector<Object*> tree;
+  collectTree(root, tree);
+  for (auto* o : tree) o->constructing_ = false;
+  if (root->activeInHierarchy()) activateTree(*root);
+}
+
+Object* Engine::instantiate(const ObjectTemplate& tpl, Object* parent) {
+  Object* root = tpl.build(*this, parent);
+  finishConstruction(root);
+  return root;
+}
+
+Object* Engine::instantiate(const TemplateRef& tpl, Object* parent) {
+  if (!tpl.tpl) {
+    Log::error("Cannot instantiate an empty template reference" + (tpl.id.empty() ? "" : " '" + tpl.id + "'"));
+    return nullptr;
+  }
+  return instantiate(*tpl.tpl, parent);
+}
+
+Object* Engine::instantiate(const TemplateRef& tpl, Vec3 position, Object* parent) {
+  if (!tpl.tpl) return instantiate(tpl, parent);
+  Object* root = tpl.tpl->build(*this, parent);
+  if (!root) return nullptr;
+  root->transform().setPosition(position);
+  finishConstruction(root);
+  return root;
+}
+
+Component* Engine::addComponent(Object& o, const ComponentType& type) {
+  auto c = type.create();
+  c->type_ = &type;
+  Component* raw = c.get();
+  o.attach(std::move(c));
+  return raw;
+}
+
+void Engine::collectTree(Object* o, std::vector<Object*>& out) {
+  out.push_back(o);
+  for (auto* ch : o->children_) collectTree(ch, out);
+}
+
+std::vector<Object*> Engine::roots() const {
+  std::vector<Object*> out;
+  for (auto* o : all_)
+    if (!o->parent_ && !o->destroyMarked_) out.push_back(o);
+  return out;
+}
+
+Object* Engine::find(std::string_view path) const {
+  size_t slash = path.find('/');
+  std::string_view head = path.substr(0, slash);
+  for (auto* o : all_) {
+    if (o->parent_ || o->destroyMarked_ || o->name_ != head) continue;
+    if (slash == std::string_view::npos) return o;
+    if (Object* f = o->find(path.substr(slash + 1))) return f;
+  }
+  return nullptr;
+}
+
+Object* Engine::findByName(std::string_view name, bool includeInactive) const {
+  for (auto* o : all_)
+    if (!o->destroyMarked_ && o->name_ == name && (includeInactive || o->activeInHierarchy())) return o;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Engine::runCreation(Object& o) {
+  // Index loop: a hook may add components to its own object.
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component* c = o.components_[i].get();
+    if (c->destroyMarked_) continue;
+    if (!c->created_) {
+      c->created_ = true;
+      c->onCreate();
+    }
+    if (!o.activeInHierarchy()) return;  // the hook deactivated its own object
+    if (c->enabled_ && !c->destroyMarked_) activateComponent(*c);
+  }
+}
+
+void Engine::activateTree(Object& o) {
+  if (o.constructing_ || o.destroyMarked_ || !o.activeInHierarchy()) return;
+  Ref<Object> self(&o);
+  runCreation(o);
+  if (!self || !o.activeInHierarchy()) return;
+  std::vector<Ref<Object>> kids(o.children_.begin(), o.children_.end());
+  for (auto& k : kids)
+    if (k && k->activeSelf_) activateTree(*k);
+}
+
+void Engine::deactivateTree(Object& o) {
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component* c = o.components_[i].get();
+    deactivateComponent(*c);
+    stopRoutines(*c);
+  }
+  std::vector<Ref<Object>> kids(o.children_.begin(), o.children_.end());
+  for (auto& k : kids)
+    if (k && k->activeSelf_) deactivateTree(*k);
+}
+
+void Engine::activateComponent(Component& c) {
+  if (c.activeCalled_) return;
+  c.activeCalled_ = true;
+  c.onActivate();
+  if (!c.firstFrameDone_ && !c.firstFramePending_) {
+    c.firstFramePending_ = true;
+    firstFrameQueue_.push_back(&c);
+    frameOrder_.emplace_back(&c);
+  }
+}
+
+void Engine::deactivateComponent(Component& c) {
+  if (!c.activeCalled_) return;
+  c.activeCalled_ = false;
+  c.onDeactivate();
+}
+
+void Engine::onActiveChanged(Object& o, bool wasActive) {
+  if (o.constructing_ || clearing_) return;
+  bool now = o.activeInHierarchy();
+  if (!wasActive && now)
+    activateTree(o);
+  else if (wasActive && !now)
+    deactivateTree(o);
+}
+
+void Engine::onComponentEnabledChanged(Component& c) {
+  Object& o = c.object();
+  if (o.constructing_ || !o.activeInHierarchy() || c.destroyMarked_) return;
+  if (c.enabled_) {
+    if (!c.created_) {
+      c.created_ = true;
+      c.onCreate();
+    }
+    activateComponent(c);
+  } else {
+    deactivateComponent(c);
+  }
+}
+
+void Engine::onComponentAttached(Component& c) {
+  Object& o = c.object();
+  if (o.constructing_ || !o.activeInHierarchy()) return;
+  c.created_ = true;
+  c.onCreate();
+  if (c.enabled_ && !c.destroyMarked_ && o.activeInHierarchy()) activateComponent(c);
+}
+
+void Engine::runFirstFrames() {
+  // Components activated by a first-frame hook get theirs in the same pass.
+  for (int pass = 0; pass < 8 && !firstFrameQueue_.empty(); ++pass) {
+    auto queue = std::exchange(firstFrameQueue_, {});
+    std::vector<Ref<Component>> refs(queue.begin(), queue.end());
+    for (auto& r : refs) {
+      Component* c = r.get();
+      if (!c) continue;
+      c->firstFramePending_ = false;
+      if (c->firstFrameDone_) continue;
+      if (!c->isActiveAndEnabled()) continue;  // queued again at its next activation
+      c->firstFrameDone_ = true;
+      c->onFirstFrame();
+    }
+  }
+}
+
+// ---------------------------------------------------------------- destruction
+
+void Engine::destroy(Object* o, float delay) {
+  if (!o) return;
+  if (delay > 0.f) {
+    delayed_.push_back({Ref<Object>(o), {}, time_.time() + delay});
+    return;
+  }
+  if (o->destroyMarked_) return;
+  std::vector<Object*> tree;
+  collectTree(o, tree);
+  for (auto* t : tree) {
+    t->destroyMarked_ = true;
+    for (auto& c : t->components_) c->destroyMarked_ = true;
+  }
+  destroyQueue_.push_back(o);
+}
+
+void Engine::destroy(Component* c, float delay) {
+  if (!c) return;
+  if (delay > 0.f) {
+    delayed_.push_back({{}, Ref<Component>(c), time_.time() + delay});
+    return;
+  }
+  if (c->destroyMarked_) return;
+  c->destroyMarked_ = true;
+  destroyComponentQueue_.push_back(c);
+}
+
+void Engine::destroyComponentNow(Component* c) {
+  Ref<Component> ref(c);
+  deactivateComponent(*c);
+  if (!ref) return;
+  if (c->created_) c->onDestroy();
+  if (!ref) return;
+  stopRoutines(*c);
+  cancelInvoke(*c, {});
+  c->killHandles();
+  auto& v = c->object_->components_;
+  v.erase(std::remove_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; }), v.end());
+}
+
+void Engine::destroyNow(Object* o) {
+  Ref<Object> ref(o);
+  if (o->activeInHierarchy() && !o->constructing_) deactivateTree(*o);
+  if (!ref) return;
+  std::vector<Object*> tree;
+  collectTree(o, tree);
+  // Children first, as they were made last.
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+    for (auto& c : (*it)->components_) {
+      if (c->created_) c->onDestroy();
+      stopRoutines(*c);
+      cancelInvoke(*c, {});
+    }
+  }
+  if (!ref) return;
+  if (o->parent_) {
+    auto& sib = o->parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+    o->parent_ = nullptr;
+  }
+  std::unordered_set<Object*> gone(tree.begin(), tree.end());
+  for (auto* t : tree) {
+    for (auto& c : t->components_) c->killHandles();
+    t->killHandles();
+  }
+  all_.erase(std::remove_if(all_.begin(), all_.end(), [&](Object* x) { return gone.count(x) != 0; }), all_.end());
+  owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [&](auto& x) { return gone.count(x.get()) != 0; }),
+               owned_.end());
+}
+
+void Engine::endOfFrame() {
+  double now = time_.time();
+  for (size_t i = 0; i < delayed_.size();) {
+    auto& d = delayed_[i];
+    if (!d.object && !d.component) {
+      delayed_.erase(delayed_.begin() + static_cast<long>(i));
+      continue;
+    }
+    if (now + kTimeEps >= d.due) {
+      if (d.object) destroy(d.object.get());
+      if (d.component) destroy(d.component.get());
+      delayed_.erase(delayed_.begin() + static_cast<long>(i));
+      continue;
+    }
+    ++i;
+  }
+  // Hooks run during destruction may destroy more; keep going until quiet.
+  for (int pass = 0; pass < 16 && (!destroyQueue_.empty() || !destroyComponentQueue_.empty()); ++pass) {
+    auto comps = std::exchange(destroyComponentQueue_, {});
+    std::vector<Ref<Component>> crefs(comps.begin(), comps.end());
+    for (auto& r : crefs)
+      if (r) destroyComponentNow(r.get());
+    auto objs = std::exchange(destroyQueue_, {});
+    std::vector<Ref<Object>> orefs(objs.begin(), objs.end());
+    for (auto& r : orefs)
+      if (r) destroyNow(r.get());
+  }
+  frameOrder_.erase(std::remove_if(frameOrder_.begin(), frameOrder_.end(), [](auto& r) { return !r; }),
+                    frameOrder_.end());
+  if (!pendingScene_.empty()) {
+    std::string name = std::exchange(pendingScene_, {});
+    loadSceneNow(name);
+  }
+}
+
+void Engine::clear() {
+  clearing_ = true;
+  for (auto* r : roots()) destroyNow(r);
+  // Objects still under construction (a failed load) have no parent link to a root.
+  while (!all_.empty()) destroyNow(all_.front());
+  clearing_ = false;
+  routines_.clear();
+  invokes_.clear();
+  delayed_.clear();
+  firstFrameQueue_.clear();
+  frameOrder_.clear();
+  destroyQueue_.clear();
+  destroyComponentQueue_.clear();
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::loadScene(std::string name) { pendingScene_ = std::move(name); }
+
+bool Engine::loadSceneNow(const std::string& name) {
+  for (auto* r : roots())
+    if (!r->keptAcrossLoads()) destroyNow(r);
+  firstFrameQueue_.erase(std::remove_if(firstFrameQueue_.begin(), firstFrameQueue_.end(),
+                                        [this](Component* c) {
+                                          for (auto* o : all_)
+                                            if (o == &c->object()) return false;
+                                          return true;
+                                        }),
+                         firstFrameQueue_.end());
+  ++sceneLoadId_;
+  sceneName_ = name;
+  for (auto& s : subsystems_) s->sceneUnloaded(*this);
+  bool ok = false;
+  if (!sceneBuilder_) {
+    Log::error("No scene builder installed; cannot load scene " + name);
+  } else {
+    ok = sceneBuilder_(*this, name);
+  }
+  for (auto& s : subsystems_) s->sceneLoaded(*this, name);
+  return ok;
+}
+
+// ---------------------------------------------------------------- routines
+
+void Engine::startRoutine(Component& owner, Routine r) {
+  Routine::Handle h = r.release();
+  if (!h) return;
+  if (owner.destroyMarked_ || !owner.object().activeInHierarchy()) {
+    Log::warning("Routine not started: " + owner.object().name() + " is inactive");
+    h.destroy();
+    return;
+  }
+  auto e = std::make_unique<RoutineEntry>();
+  e->owner = &owner;
+  e->ownerRaw = &owner;
+  e->h = h;
+  RoutineEntry* raw = e.get();
+  routines_.push_back(std::move(e));
+  h.resume();
+  if (raw->dead) return;
+  if (h.done()) {
+    raw->dead = true;
+    return;
+  }
+  auto& p = h.promise();
+  raw->kind = p.wait;
+  raw->wakeAt = p.wait == WaitKind::Real ? time_.realTime() + p.seconds : time_.time() + p.seconds;
+  raw->frame = time_.frameCount();
+}
+
+void Engine::stopRoutines(Component& owner) {
+  for (auto& e : routines_)
+    if (e->ownerRaw == &owner) e->dead = true;
+}
+
+void Engine::runRoutines() {
+  size_t n = routines_.size();
+  for (size_t i = 0; i < n && i < routines_.size(); ++i) {
+    RoutineEntry* e = routines_[i].get();
+    if (e->dead) continue;
+    if (!e->owner) {
+      e->dead = true;
+      continue;
+    }
+    bool due = false;
+    switch (e->kind) {
+      case WaitKind::Scaled: due = time_.time() + kTimeEps >= e->wakeAt; break;
+      case WaitKind::Real: due = time_.realTime() + kTimeEps >= e->wakeAt; break;
+      case WaitKind::Frame:
+      case WaitKind::None: due = time_.frameCount() > e->frame; break;
+    }
+    if (!due) continue;
+    e->h.resume();
+    if (e->dead) continue;
+    if (e->h.done()) {
+      e->dead = true;
+      continue;
+    }
+    auto& p = e->h.promise();
+    e->kind = p.wait;
+    e->wakeAt = p.wait == WaitKind::Real ? time_.realTime() + p.seconds : time_.time() + p.seconds;
+    e->frame = time_.frameCount();
+  }
+  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& e) { return e->dead; }),
+                  routines_.end());
+}
+
+// ---------------------------------------------------------------- delayed calls
+
+void Engine::invoke(Component& owner, std::string op, float delay, float repeat) {
+  auto e = std::make_unique<InvokeEntry>();
+  e->owner = &owner;
+  e->ownerRaw = &owner;
+  e->op = std::move(op);
+  e->due = time_.time() + std::max(0.f, delay);
+  e->repeat = repeat;
+  invokes_.push_back(std::move(e));
+}
+
+void Engine::invoke(Component& owner, std::function<void()> fn, float delay) {
+  auto e = std::make_unique<InvokeEntry>();
+  e->owner = &owner;
+  e->ownerRaw = &owner;
+  e->fn = std::move(fn);
+  e->due = time_.time() + std::max(0.f, delay);
+  invokes_.push_back(std::move(e));
+}
+
+void Engine::cancelInvoke(Component& owner, std::string_view op) {
+  for (auto& e : invokes_)
+    if (e->ownerRaw == &owner && (op.empty() || e->op == op)) e->dead = true;
+}
+
+bool Engine::isInvoking(const Component& owner, std::string_view op) const {
+  for (auto& e : invokes_)
+    if (!e->dead && e->ownerRaw == &owner && (op.empty() || e->op == op)) return true;
+  return false;
+}
+
+void Engine::runInvokes() {
+  size_t n = invokes_.size();
+  for (size_t i = 0; i < n && i < invokes_.size(); ++i) {
+    InvokeEntry* e = invokes_[i].get();
+    if (e->dead) continue;
+    Component* c = e->owner.get();
+    if (!c) {
+      e->dead = true;
+      continue;
+    }
+    if (time_.time() + kTimeEps < e->due) continue;
+    if (e->repeat > 0.f)
+      e->due += e->repeat;
+    else
+      e->dead = true;
+    if (e->fn) {
+      auto fn = e->fn;
+      fn();
+    } else if (!c->callOperation(e->op)) {
+      Log::warning("Delayed call: " + c->object().name() + " has no operation " + e->op);
+      e->dead = true;
+    }
+  }
+  invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](auto& e) { return e->dead; }), invokes_.end());
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Engine::frame(float realDelta) {
+  if (realDelta < 0.f) realDelta = 0.f;
+  time_.frameCount_ += 1;
+  time_.unscaledDelta_ = std::min(realDelta, Time::kMaxFrameDelta);
+  time_.delta_ = time_.unscaledDelta_ * time_.timeScale_;
+  time_.realTime_ += realDelta;
+  time_.time_ += time_.delta_;
+
+  for (auto& s : subsystems_) s->input(*this);
+  runFirstFrames();
+
+  time_.physicsAccumulator_ += time_.delta_;
+  int steps = 0;
+  while (time_.physicsAccumulator_ + kTimeEps >= Time::kPhysicsStep && steps < kMaxPhysicsStepsPerFrame) {
+    time_.physicsAccumulator_ -= Time::kPhysicsStep;
+    time_.physicsTime_ += Time::kPhysicsStep;
+    time_.inPhysicsStep_ = true;
+    size_t n = frameOrder_.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = frameOrder_[i].get();
+      if (c && c->firstFrameDone_ && c->isActiveAndEnabled()) c->onPhysicsStep();
+    }
+    for (auto& s : subsystems_) s->physicsStep(*this, Time::kPhysicsStep);
+    time_.inPhysicsStep_ = false;
+    ++steps;
+  }
+  if (steps == kMaxPhysicsStepsPerFrame) time_.physicsAccumulator_ = 0;
+
+  size_t n = frameOrder_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = frameOrder_[i].get();
+    if (c && c->firstFrameDone_ && c->isActiveAndEnabled()) c->onFrame();
+  }
+  runRoutines();
+  runInvokes();
+  for (auto& s : subsystems_) s->lateFrame(*this);
+  for (auto& s : subsystems_) s->draw(*this);
+  endOfFrame();
+  input_.endFrame();
+}
+
+}  // namespace eng

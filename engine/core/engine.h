@@ -1,0 +1,186 @@
+#pragma once
+// The engine: owns the scene objects, runs the frame, the lifecycle, routines, delayed calls,
+// destruction and scene loads. Subsystems (physics, tweens, cameras, UI, drawing, audio)
+// plug into fixed points of the frame.
+//
+// A frame, in order: input and pointer routing -> pending first-frame calls -> physics steps
+// (every-physics-step calls, world step, contact and trigger events) -> every-frame calls ->
+// routines and delayed calls -> tweens -> cameras -> drawing -> end of frame (destructions,
+// then a pending scene load).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/input.h"
+#include "engine/core/object.h"
+#include "engine/core/random.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
+
+namespace eng {
+
+class Subsystem {
+ public:
+  virtual ~Subsystem() = default;
+  virtual void input(Engine&) {}
+  // After the every-physics-step calls: step the world and deliver its events.
+  virtual void physicsStep(Engine&, float dt) { (void)dt; }
+  virtual void lateFrame(Engine&) {}  // tweens, then cameras (in registration order)
+  virtual void draw(Engine&) {}
+  // After the old scene's objects are gone, before the new scene is built.
+  virtual void sceneUnloaded(Engine&) {}
+  virtual void sceneLoaded(Engine&, const std::string& name) { (void)name; }
+};
+
+// Builds the objects of a named scene; returns false (after logging why) on failure.
+using SceneBuilder = std::function<bool(Engine&, const std::string& name)>;
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Random& random() { return random_; }
+  Input& input() { return input_; }
+
+  // --- subsystems
+  template <class S, class... Args>
+  S* addSubsystem(Args&&... args) {
+    auto s = std::make_unique<S>(std::forward<Args>(args)...);
+    S* raw = s.get();
+    subsystems_.push_back(std::move(s));
+    return raw;
+  }
+  template <class S>
+  S* subsystem() const {
+    for (auto& s : subsystems_)
+      if (auto* t = dynamic_cast<S*>(s.get())) return t;
+    return nullptr;
+  }
+
+  // --- objects
+  // A live object: components added to it start their lifecycle at once.
+  Object* createObject(std::string name, Object* parent = nullptr);
+  // An object under construction: no lifecycle until finishConstruction(root).
+  Object* constructObject(std::string name, Object* parent = nullptr);
+  // Runs creation (and activation) depth first over a constructed tree.
+  void finishConstruction(Object* root);
+  Object* instantiate(const ObjectTemplate& tpl, Object* parent = nullptr);
+  Object* instantiate(const TemplateRef& tpl, Object* parent = nullptr);
+  Object* instantiate(const TemplateRef& tpl, Vec3 position, Object* parent = nullptr);
+  Component* addComponent(Object& o, const ComponentType& type);
+
+  void destroy(Object* o, float delaySeconds = 0.f);
+  void destroy(Component* c, float delaySeconds = 0.f);
+
+  // Root objects in creation order.
+  std::vector<Object*> roots() const;
+  // "Root/child/grandchild"; the first root with that name.
+  Object* find(std::string_view path) const;
+  Object* findByName(std::string_view name, bool includeInactive = true) const;
+  template <class T>
+  T* findComponent(bool includeInactive = false) const {
+    for (auto* o : all_)
+      if (!o->destroyMarked_ && (includeInactive || o->activeInHierarchy()))
+        for (auto& c : o->components_)
+          if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyMarked_ && (includeInactive || c->enabled_))
+            return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> findComponents(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (auto* o : all_)
+      if (!o->destroyMarked_ && (includeInactive || o->activeInHierarchy()))
+        for (auto& c : o->components_)
+          if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyMarked_) out.push_back(t);
+    return out;
+  }
+  size_t objectCount() const { return all_.size(); }
+
+  // --- scenes
+  void setSceneBuilder(SceneBuilder b) { sceneBuilder_ = std::move(b); }
+  // Takes effect at the end of the frame.
+  void loadScene(std::string name);
+  // Loads at once (start-up, tests). Returns false if the scene could not be built.
+  bool loadSceneNow(const std::string& name);
+  const std::string& sceneName() const { return sceneName_; }
+  // Bumped at every scene load; things made during a load remember it.
+  uint64_t sceneLoadId() const { return sceneLoadId_; }
+  bool sceneLoadPending() const { return !pendingScene_.empty(); }
+
+  // --- the frame
+  void frame(float realDeltaSeconds);
+  // Destroys everything at once (shutdown, tests).
+  void clear();
+  bool quitRequested() const { return quit_; }
+  void requestQuit() { quit_ = true; }
+  int targetFrameRate() const { return targetFrameRate_; }
+  void setTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+
+  // --- routines and delayed calls (used through Component)
+  void startRoutine(Component& owner, Routine r);
+  void stopRoutines(Component& owner);
+  void invoke(Component& owner, std::string op, float delay, float repeat);
+  void invoke(Component& owner, std::function<void()> fn, float delay);
+  void cancelInvoke(Component& owner, std::string_view op);
+  bool isInvoking(const Component& owner, std::string_view op) const;
+
+  // Called by Object/Component; not for game code.
+  void onActiveChanged(Object& o, bool wasActive);
+  void onComponentEnabledChanged(Component& c);
+  void onComponentAttached(Component& c);
+  uint64_t nextStamp() { return ++stamp_; }
+
+ private:
+  struct RoutineEntry;
+  struct InvokeEntry;
+  struct DelayedDestroy;
+
+  Object* makeObject(std::string name, Object* parent, bool constructing);
+  void runCreation(Object& o);
+  void activateTree(Object& o);
+  void deactivateTree(Object& o);
+  void activateComponent(Component& c);
+  void deactivateComponent(Component& c);
+  void runFirstFrames();
+  void runRoutines();
+  void runInvokes();
+  void endOfFrame();
+  void destroyNow(Object* o);
+  void destroyComponentNow(Component* c);
+  void collectTree(Object* o, std::vector<Object*>& out);
+
+  Time time_;
+  Random random_;
+  Input input_;
+  std::vector<std::unique_ptr<Subsystem>> subsystems_;
+  std::vector<Object*> all_;  // every live object, creation order; owned via owned_
+  std::vector<std::unique_ptr<Object>> owned_;
+  std::vector<Component*> firstFrameQueue_;
+  std::vector<Ref<Component>> frameOrder_;
+  std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  std::vector<std::unique_ptr<InvokeEntry>> invokes_;
+  std::vector<DelayedDestroy> delayed_;
+  std::vector<Object*> destroyQueue_;
+  std::vector<Component*> destroyComponentQueue_;
+  SceneBuilder sceneBuilder_;
+  std::string pendingScene_;
+  std::string sceneName_;
+  uint64_t sceneLoadId_ = 0;
+  uint64_t nextId_ = 1;
+  uint64_t stamp_ = 0;
+  int targetFrameRate_ = 60;
+  bool quit_ = false;
+  bool clearing_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,53 @@
+#pragma once
+// Keys and pointer events for one frame, fed by the window or by a headless script.
+// Key names are the ones scripts use: "LShift", "Space", "Escape", "A" ...
+
+#include <functional>
+#include <utility>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace eng {
+
+struct PointerEvent {
+  enum class Kind { Press, Move, Release } kind;
+  Vec2 position;  // canvas units of the 1080x1920 reference, origin bottom left
+  int id = 0;
+};
+
+class Input {
+ public:
+  void keyDown(const std::string& key);
+  void keyUp(const std::string& key);
+  bool held(const std::string& key) const { return held_.count(key) != 0; }
+  bool pressedThisFrame(const std::string& key) const { return pressed_.count(key) != 0; }
+  bool releasedThisFrame(const std::string& key) const { return released_.count(key) != 0; }
+
+  void pushPointer(PointerEvent e) { pointer_.push_back(e); }
+  // The UI takes the queued pointer events at the start of the frame.
+  std::vector<PointerEvent> takePointerEvents() { return std::exchange(pointer_, {}); }
+
+  // "tap NAME": press and release the button on the named object. Returns false when no such
+  // active, interactable button exists. The UI installs the handler.
+  void setTapHandler(std::function<bool(const std::string&)> h) { tap_ = std::move(h); }
+  bool tap(const std::string& objectName) { return tap_ ? tap_(objectName) : false; }
+  void queueTap(const std::string& objectName) { taps_.push_back(objectName); }
+  std::vector<std::string> takeTaps() { return std::exchange(taps_, {}); }
+
+  // Called by the engine after the frame: edge flags last one frame.
+  void endFrame() {
+    pressed_.clear();
+    released_.clear();
+  }
+
+ private:
+  std::set<std::string> held_, pressed_, released_;
+  std::vector<PointerEvent> pointer_;
+  std::vector<std::string> taps_;
+  std::function<bool(const std::string&)> tap_;
+};
+
+}  // namespace eng

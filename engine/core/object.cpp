@@ -1,0 +1,179 @@
+#include "engine/core/object.h"
+
+#include <algorithm>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+namespace eng {
+
+// ---------------------------------------------------------------- Transform
+
+std::weak_ptr<void> Transform::aliveToken() const { return object_->aliveToken(); }
+
+void Transform::touch() { stamp_ = object_->engine().nextStamp(); }
+
+void Transform::setLocalPosition(Vec3 p) {
+  localPos_ = p;
+  touch();
+}
+void Transform::setLocalRotation(Quat q) {
+  localRot_ = q.normalized();
+  touch();
+}
+void Transform::setLocalScale(Vec3 s) {
+  localScale_ = s;
+  touch();
+}
+
+Transform* Transform::parent() const { return object_->parent_ ? &object_->parent_->transform_ : nullptr; }
+
+Vec3 Transform::position() const {
+  const Transform* p = parent();
+  return p ? p->transformPoint(localPos_) : localPos_;
+}
+
+Quat Transform::rotation() const {
+  const Transform* p = parent();
+  return p ? p->rotation() * localRot_ : localRot_;
+}
+
+Vec3 Transform::lossyScale() const {
+  const Transform* p = parent();
+  return p ? Vec3::scaled(p->lossyScale(), localScale_) : localScale_;
+}
+
+Vec3 Transform::transformPoint(Vec3 local) const {
+  return position() + rotation().rotate(Vec3::scaled(lossyScale(), local));
+}
+
+Vec3 Transform::inverseTransformPoint(Vec3 world) const {
+  Vec3 d = rotation().inverse().rotate(world - position());
+  Vec3 s = lossyScale();
+  auto div = [](float a, float b) { return b == 0.f ? 0.f : a / b; };
+  return {div(d.x, s.x), div(d.y, s.y), div(d.z, s.z)};
+}
+
+void Transform::setPosition(Vec3 p) {
+  const Transform* par = parent();
+  localPos_ = par ? par->inverseTransformPoint(p) : p;
+  touch();
+}
+
+void Transform::setRotation(Quat q) {
+  const Transform* par = parent();
+  localRot_ = (par ? par->rotation().inverse() * q : q).normalized();
+  touch();
+}
+
+uint64_t Transform::hierarchyStamp() const {
+  uint64_t s = stamp_;
+  for (const Transform* p = parent(); p; p = p->parent()) s = std::max(s, p->stamp_);
+  return s;
+}
+
+void Transform::setParent(Transform* newParent, bool keepWorldPose) {
+  Object& o = *object_;
+  Object* np = newParent ? newParent->object_ : nullptr;
+  if (np == o.parent_) return;
+  for (Object* a = np; a; a = a->parent_) {
+    if (a == &o) {
+      Log::error("Cannot make " + o.name() + " a child of its own descendant " + np->name());
+      return;
+    }
+  }
+  bool wasActive = o.activeInHierarchy();
+  Vec3 wp = position();
+  Quat wr = rotation();
+  Vec3 ws = lossyScale();
+  if (o.parent_) {
+    auto& sib = o.parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
+  }
+  o.parent_ = np;
+  if (np) np->children_.push_back(&o);
+  if (keepWorldPose) {
+    setPosition(wp);
+    setRotation(wr);
+    Vec3 ps = np ? np->transform_.lossyScale() : Vec3{1, 1, 1};
+    auto div = [](float a, float b) { return b == 0.f ? a : a / b; };
+    localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+  }
+  touch();
+  o.engine().onActiveChanged(o, wasActive);
+}
+
+size_t Transform::childCount() const { return object_->children_.size(); }
+Transform* Transform::child(size_t i) const {
+  return i < object_->children_.size() ? &object_->children_[i]->transform_ : nullptr;
+}
+Transform* Transform::find(std::string_view path) const {
+  Object* o = object_->find(path);
+  return o ? &o->transform() : nullptr;
+}
+
+// ---------------------------------------------------------------- Object
+
+Object::Object(Engine& engine, std::string name, uint64_t id) : engine_(&engine), name_(std::move(name)), id_(id) {
+  transform_.object_ = this;
+}
+
+Object::~Object() = default;
+
+bool Object::activeInHierarchy() const {
+  for (const Object* o = this; o; o = o->parent_)
+    if (!o->activeSelf_) return false;
+  return true;
+}
+
+void Object::setActive(bool active) {
+  if (activeSelf_ == active) return;
+  bool was = activeInHierarchy();
+  activeSelf_ = active;
+  engine_->onActiveChanged(*this, was);
+}
+
+void Object::keepAcrossLoads() {
+  if (parent_) transform_.setParent(nullptr, true);
+  kept_ = true;
+}
+
+bool Object::keptAcrossLoads() const {
+  for (const Object* o = this; o; o = o->parent_)
+    if (o->kept_) return true;
+  return false;
+}
+
+Object* Object::find(std::string_view path) const {
+  const Object* cur = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const Object* next = nullptr;
+    for (auto* ch : cur->children_)
+      if (!ch->destroyMarked_ && ch->name_ == part) {
+        next = ch;
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+    if (slash == std::string_view::npos) break;
+    path = path.substr(slash + 1);
+  }
+  return const_cast<Object*>(cur);
+}
+
+std::string Object::path() const {
+  std::string p = name_;
+  for (const Object* o = parent_; o; o = o->parent_) p = o->name_ + "/" + p;
+  return p;
+}
+
+void Object::attach(std::unique_ptr<Component> c) {
+  c->object_ = this;
+  Component* raw = c.get();
+  components_.push_back(std::move(c));
+  engine_->onComponentAttached(*raw);
+}
+
+}  // namespace eng

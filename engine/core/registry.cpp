@@ -1,0 +1,42 @@
+#include "engine/core/registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace eng {
+
+ComponentRegistry& ComponentRegistry::global() {
+  static ComponentRegistry r;
+  return r;
+}
+
+ComponentType& ComponentRegistry::addType(std::string name, std::type_index type,
+                                          std::function<std::unique_ptr<Component>()> create) {
+  if (byName_.count(name) || byType_.count(type)) {
+    std::fprintf(stderr, "component type registered twice: %s\n", name.c_str());
+    std::abort();
+  }
+  auto t = std::make_unique<ComponentType>(ComponentType{name, type, std::move(create), {}, {}});
+  ComponentType* raw = t.get();
+  byName_.emplace(std::move(name), std::move(t));
+  byType_.emplace(type, raw);
+  return *raw;
+}
+
+const ComponentType* ComponentRegistry::find(std::string_view name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second.get();
+}
+
+const ComponentType* ComponentRegistry::find(std::type_index type) const {
+  auto it = byType_.find(type);
+  return it == byType_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> ComponentRegistry::names() const {
+  std::vector<std::string> out;
+  for (auto& [n, _] : byName_) out.push_back(n);
+  return out;
+}
+
+}  // namespace eng

@@ -1,0 +1,208 @@
+#pragma once
+// Component types by name: how to create one, its fields (one visitor per type) and its
+// named operations (for delayed calls, buttons bound in scene files, animation events).
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+
+namespace eng {
+
+class Component;
+class Engine;
+class Object;
+class Transform;
+
+// Something that builds a fresh copy of an object tree: a template file, or code in tests.
+// build() makes the objects in construction mode; Engine::instantiate finishes them.
+class ObjectTemplate {
+ public:
+  virtual ~ObjectTemplate() = default;
+  virtual const std::string& id() const = 0;
+  virtual Object* build(Engine& engine, Object* parent) const = 0;
+};
+
+struct TemplateRef {
+  std::string id;
+  std::shared_ptr<const ObjectTemplate> tpl;
+  explicit operator bool() const { return tpl != nullptr; }
+};
+
+// A content file by id (path below content/ without extension), e.g. "art/ui/button_kick".
+struct AssetRef {
+  std::string id;
+  explicit operator bool() const { return !id.empty(); }
+};
+
+// What kind of target a reference field wants.
+struct RefInfo {
+  enum class Kind { Object, Transform, Component } kind;
+  std::type_index type;
+  std::string typeName;
+  // Returns the target cast to the field's type, or null if it is not one.
+  std::function<void*(Component*)> cast;
+  std::function<std::weak_ptr<void>(void*)> token;
+
+  template <class T>
+  static RefInfo of();
+};
+
+class FieldVisitor;
+
+// Type-erased access to a std::vector field.
+class ListAccess {
+ public:
+  virtual ~ListAccess() = default;
+  virtual size_t size() const = 0;
+  virtual void resize(size_t n) = 0;
+  virtual void visitElement(size_t i, FieldVisitor& v, std::string_view name) = 0;
+};
+
+class FieldVisitor {
+ public:
+  virtual ~FieldVisitor() = default;
+  virtual void field(std::string_view name, bool& v) = 0;
+  virtual void field(std::string_view name, int& v) = 0;
+  virtual void field(std::string_view name, float& v) = 0;
+  virtual void field(std::string_view name, std::string& v) = 0;
+  virtual void field(std::string_view name, Vec2& v) = 0;
+  virtual void field(std::string_view name, Vec3& v) = 0;
+  virtual void field(std::string_view name, Color& v) = 0;
+  virtual void field(std::string_view name, TemplateRef& v) = 0;
+  virtual void field(std::string_view name, AssetRef& v) = 0;
+  virtual void refField(std::string_view name, RefBase& r, const RefInfo& info) = 0;
+  virtual void listField(std::string_view name, ListAccess& list) = 0;
+
+  template <class T>
+  void field(std::string_view name, Ref<T>& r) {
+    refField(name, r, RefInfo::of<T>());
+  }
+  template <class T>
+  void field(std::string_view name, std::vector<T>& v);
+  template <class E>
+    requires std::is_enum_v<E>
+  void field(std::string_view name, E& e) {
+    int i = static_cast<int>(e);
+    field(name, i);
+    e = static_cast<E>(i);
+  }
+  // Derived asset reference types (sprites, clips, fonts ...).
+  template <class A>
+    requires(std::is_base_of_v<AssetRef, A> && !std::is_same_v<A, AssetRef>)
+  void field(std::string_view name, A& a) {
+    field(name, static_cast<AssetRef&>(a));
+  }
+};
+
+template <class T>
+class VectorAccess : public ListAccess {
+ public:
+  explicit VectorAccess(std::vector<T>& v) : v_(v) {}
+  size_t size() const override { return v_.size(); }
+  void resize(size_t n) override { v_.resize(n); }
+  void visitElement(size_t i, FieldVisitor& vis, std::string_view name) override { vis.field(name, v_[i]); }
+
+ private:
+  std::vector<T>& v_;
+};
+
+template <class T>
+void FieldVisitor::field(std::string_view name, std::vector<T>& v) {
+  VectorAccess<T> a(v);
+  listField(name, a);
+}
+
+using Operation = std::function<void(Component&, std::string_view arg)>;
+
+struct ComponentType {
+  std::string name;
+  std::type_index type;
+  std::function<std::unique_ptr<Component>()> create;
+  std::function<void(Component&, FieldVisitor&)> visit;
+  std::map<std::string, Operation, std::less<>> operations;
+};
+
+template <class T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(ComponentType& t) : t_(t) {}
+  // fn(T&, FieldVisitor&): names every field the scene files may set.
+  template <class F>
+  TypeBuilder& fields(F fn) {
+    t_.visit = [fn](Component& c, FieldVisitor& v) { fn(static_cast<T&>(c), v); };
+    return *this;
+  }
+  TypeBuilder& op(std::string name, void (T::*m)()) {
+    t_.operations[std::move(name)] = [m](Component& c, std::string_view) { (static_cast<T&>(c).*m)(); };
+    return *this;
+  }
+  template <class F>
+  TypeBuilder& opWithArg(std::string name, F fn) {
+    t_.operations[std::move(name)] = [fn](Component& c, std::string_view a) { fn(static_cast<T&>(c), a); };
+    return *this;
+  }
+
+ private:
+  ComponentType& t_;
+};
+
+class ComponentRegistry {
+ public:
+  static ComponentRegistry& global();
+
+  // Registers T under `name`; a name or type registered twice is a programming error and aborts.
+  template <class T>
+  TypeBuilder<T> add(std::string name) {
+    ComponentType& t = addType(std::move(name), std::type_index(typeid(T)),
+                               [] { return std::unique_ptr<Component>(new T()); });
+    return TypeBuilder<T>(t);
+  }
+  const ComponentType* find(std::string_view name) const;
+  const ComponentType* find(std::type_index type) const;
+  template <class T>
+  const ComponentType* find() const {
+    return find(std::type_index(typeid(T)));
+  }
+  template <class T>
+  bool has() const {
+    return find<T>() != nullptr;
+  }
+  std::vector<std::string> names() const;
+
+ private:
+  ComponentType& addType(std::string name, std::type_index type, std::function<std::unique_ptr<Component>()> create);
+  std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> byName_;
+  std::map<std::type_index, ComponentType*> byType_;
+};
+
+}  // namespace eng
+
+#include "engine/core/object.h"
+
+namespace eng {
+
+template <class T>
+RefInfo RefInfo::of() {
+  if constexpr (std::is_same_v<T, Object>) {
+    return {Kind::Object, typeid(Object), "Object", {}, [](void* p) { return static_cast<Object*>(p)->aliveToken(); }};
+  } else if constexpr (std::is_same_v<T, Transform>) {
+    return {Kind::Transform, typeid(Transform), "Transform", {},
+            [](void* p) { return static_cast<Transform*>(p)->aliveToken(); }};
+  } else {
+    static_assert(std::is_base_of_v<Component, T>, "Ref<T> fields point at objects, transforms or components");
+    const ComponentType* ct = ComponentRegistry::global().find<T>();
+    return {Kind::Component, typeid(T), ct ? ct->name : std::string(typeid(T).name()),
+            [](Component* c) -> void* { return static_cast<void*>(dynamic_cast<T*>(c)); },
+            [](void* p) { return static_cast<T*>(p)->aliveToken(); }};
+  }
+}
+
+}  // namespace eng

@@ -1,0 +1,35 @@
+#pragma once
+// Frame and physics time. Scaled time follows the time scale; real (unscaled) time does not.
+// Headless runs drive it with a fixed frame time.
+
+#include <cstdint>
+
+namespace eng {
+
+class Time {
+ public:
+  static constexpr float kPhysicsStep = 0.02f;  // seconds of scaled time per physics step
+  static constexpr float kMaxFrameDelta = 0.3333f;
+
+  // Seconds of scaled time this frame; inside a physics step, the physics step.
+  float delta() const { return inPhysicsStep_ ? kPhysicsStep : delta_; }
+  float unscaledDelta() const { return unscaledDelta_; }
+  float physicsStep() const { return kPhysicsStep; }
+  float timeScale() const { return timeScale_; }
+  void setTimeScale(float s) { timeScale_ = s < 0.f ? 0.f : s; }
+  // Game time: scaled seconds since start (the physics clock inside a physics step).
+  double time() const { return inPhysicsStep_ ? physicsTime_ : time_; }
+  double realTime() const { return realTime_; }
+  // Frames since the engine started; 1 during the first frame.
+  int64_t frameCount() const { return frameCount_; }
+  bool inPhysicsStep() const { return inPhysicsStep_; }
+
+ private:
+  friend class Engine;
+  float delta_ = 0, unscaledDelta_ = 0, timeScale_ = 1;
+  double time_ = 0, realTime_ = 0, physicsTime_ = 0, physicsAccumulator_ = 0;
+  int64_t frameCount_ = 0;
+  bool inPhysicsStep_ = false;
+};
+
+}  // namespace eng

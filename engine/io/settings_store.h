@@ -1,0 +1,87 @@
+#pragma once
+// The persistent settings store: int, float and string values by key, kept in one SQLite file
+// in the user's data folder. Every write is committed before the call returns, so a crash of the
+// game process loses nothing written before it. Use from one thread (the main thread).
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+
+// One stored value as the listeners see it; only the field of `type` is meaningful.
+struct SettingValue {
+  enum class Type { Int, Float, String } type = Type::Int;
+  int i = 0;
+  float f = 0.f;
+  std::string s;
+};
+
+class SettingsStore {
+ public:
+  // Opens (creating folders and the file as needed) the store at `path`. A file that is not a
+  // readable store of ours (garbage bytes, wrong schema, failing integrity check) is moved aside to
+  // brokenName(path, now) together with its -wal/-shm/-journal files, a warning naming both paths
+  // is logged, and a fresh store is started, so the game starts on defaults. If even that fails,
+  // or the file cannot be opened at all (busy, no permission, a folder), the store keeps its
+  // values in memory only and logs an error line; a file that merely cannot be opened is left
+  // where it is. Never throws.
+  explicit SettingsStore(std::filesystem::path path);
+  SettingsStore();  // in memory only (tests, tools)
+  ~SettingsStore();
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
+
+  // Reads follow the stored type: an int read as float converts, a float read as int truncates
+  // toward zero, numbers read as string give their shortest decimal text. A string read as a
+  // number, a float outside the int range read as int, or a damaged row gives `def` and logs a
+  // warning naming the key. A missing key gives `def` silently.
+  int getInt(std::string_view key, int def = 0) const;
+  float getFloat(std::string_view key, float def = 0.f) const;
+  std::string getString(std::string_view key, std::string_view def = {}) const;
+
+  // Each write is its own committed transaction and replaces the key's value and type.
+  // A failed write logs an error and leaves the old value. NaN is refused with a warning.
+  void setInt(std::string_view key, int v);
+  void setFloat(std::string_view key, float v);
+  void setString(std::string_view key, std::string_view v);
+
+  bool has(std::string_view key) const;
+  void remove(std::string_view key);  // "delete"; a missing key is not an error
+  // Writes are already committed; this checkpoints the write-ahead log into the main file and
+  // syncs it to disk, which also makes earlier writes safe against power loss.
+  void flush();
+  void clear();  // removes every key (tests, tools)
+  std::vector<std::string> keys() const;  // sorted by byte value
+
+  // Observers for the headless trace. The write listener is called after each successful set
+  // (also when the value did not change); the delete listener after remove() or clear() took a
+  // key that was there. The store is already updated when they run, and they may read it.
+  using WriteListener = std::function<void(std::string_view key, const SettingValue& value)>;
+  using DeleteListener = std::function<void(std::string_view key)>;
+  void setListeners(WriteListener w, DeleteListener d);
+
+  // The path given to the constructor (empty for an in-memory store), also when the store fell
+  // back to memory.
+  const std::filesystem::path& path() const;
+  // True when values do not reach a file: built in memory, or the file could not be used.
+  bool inMemory() const;
+  // Where a broken file found at open was moved to; empty if none was.
+  const std::filesystem::path& brokenPath() const;
+
+  // The data folder: $XDG_DATA_HOME/veggo, else $HOME/.local/share/veggo, else ./veggo-data.
+  // Relative or empty variables are ignored.
+  static std::filesystem::path defaultDataDir();
+  // The first free name of "<path>.broken-<unixSeconds>", "<path>.broken-<unixSeconds>-1", ...
+  static std::filesystem::path brokenName(const std::filesystem::path& path, std::int64_t unixSeconds);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng
