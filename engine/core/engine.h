@@ -79,6 +79,8 @@ class Engine {
   Component* addComponent(Object& o, const ComponentType& type);
 
   void destroy(Object* o, float delaySeconds = 0.f);
+  // Removes an object at once, skipping the end-of-frame queue (a failed load's leftovers).
+  void discard(Object* o) { destroyNow(o); }
   void destroy(Component* c, float delaySeconds = 0.f);
 
   // Root objects in creation order.
@@ -139,6 +141,11 @@ class Engine {
   void onComponentEnabledChanged(Component& c);
   void onComponentAttached(Component& c);
   uint64_t nextStamp() { return ++stamp_; }
+  // Told after an object's own active flag changed (screen tracing).
+  void setActiveObserver(std::function<void(Object&)> f) { activeObserver_ = std::move(f); }
+  void notifyActiveSelf(Object& o) {
+    if (activeObserver_) activeObserver_(o);
+  }
 
  private:
   struct RoutineEntry;
@@ -173,6 +180,7 @@ class Engine {
   std::vector<Object*> destroyQueue_;
   std::vector<Component*> destroyComponentQueue_;
   SceneBuilder sceneBuilder_;
+  std::function<void(Object&)> activeObserver_;
   std::string pendingScene_;
   std::string sceneName_;
   uint64_t sceneLoadId_ = 0;

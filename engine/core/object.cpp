@@ -131,6 +131,7 @@ void Object::setActive(bool active) {
   bool was = activeInHierarchy();
   activeSelf_ = active;
   engine_->onActiveChanged(*this, was);
+  if (!constructing_) engine_->notifyActiveSelf(*this);
 }
 
 void Object::keepAcrossLoads() {

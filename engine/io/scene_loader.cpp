@@ -1,0 +1,553 @@
+#include "engine/io/scene_loader.h"
+
+#include <fstream>
+#include <set>
+
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+
+namespace eng {
+
+using nlohmann::json;
+
+LoadError::LoadError(std::string file, std::string objectPath, std::string field, std::string what)
+    : std::runtime_error(file + ": " + (objectPath.empty() ? "-" : objectPath) + (field.empty() ? "" : ": " + field) +
+                         ": " + what),
+      file_(std::move(file)),
+      objectPath_(std::move(objectPath)),
+      field_(std::move(field)) {}
+
+namespace {
+
+constexpr int kMaxTemplateDepth = 32;
+
+struct FileContext {
+  std::string file;
+  std::vector<Object*> roots;     // scene files
+  Object* templateRoot = nullptr;  // template files
+  bool isTemplate = false;
+};
+
+struct Pending {
+  Component* component;
+  const ComponentType* type;
+  const json* fields;
+  Object* holder;
+  std::shared_ptr<FileContext> ctx;
+  std::string objectPath;
+};
+
+bool parseHexColor(const std::string& s, Color& out) {
+  if (s.size() != 7 && s.size() != 9) return false;
+  if (s[0] != '#') return false;
+  auto hex = [&](size_t i, float& v) {
+    int n = 0;
+    for (size_t k = i; k < i + 2; ++k) {
+      char c = s[k];
+      int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+      if (d < 0) return false;
+      n = n * 16 + d;
+    }
+    v = static_cast<float>(n) / 255.f;
+    return true;
+  };
+  Color c;
+  if (!hex(1, c.r) || !hex(3, c.g) || !hex(5, c.b)) return false;
+  if (s.size() == 9 && !hex(7, c.a)) return false;
+  out = c;
+  return true;
+}
+
+}  // namespace
+
+class TreeBuilder {
+ public:
+  TreeBuilder(Engine& e, ContentLibrary& lib) : e_(e), lib_(lib) {}
+
+  Object* buildObject(const json& j, Object* parent, const std::shared_ptr<FileContext>& ctx,
+                      const std::string& parentPath, int depth) {
+    if (!j.is_object()) fail(ctx->file, parentPath, "", "an object entry must be a JSON object");
+    if (depth > kMaxTemplateDepth) fail(ctx->file, parentPath, "", "templates nest too deep (a template that contains itself?)");
+    std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
+    std::string path = parentPath + "/" + (name.empty() ? "?" : name);
+
+    if (j.contains("template")) {
+      static const std::set<std::string> allowed{"template", "name", "position", "rotation", "scale", "active", "tag", "layer", "keep"};
+      checkKeys(j, allowed, ctx->file, path);
+      if (!j["template"].is_string()) fail(ctx->file, path, "template", "must be a template id string");
+      std::string id = j["template"];
+      auto tpl = lib_.getTemplate(id);
+      const json& root = lib_.templateJson(id);
+      auto tctx = std::make_shared<FileContext>();
+      tctx->file = lib_.templateFile(id);
+      tctx->isTemplate = true;
+      Object* o = buildObject(root, parent, tctx, parentPath, depth + 1);
+      if (!name.empty()) o->setName(name);
+      applyObjectProps(j, *o, ctx->file, path);
+      if (!parent) ctx->roots.push_back(o);
+      return o;
+    }
+
+    static const std::set<std::string> allowed{"name", "tag", "layer", "active", "position", "rotation", "scale", "keep", "components", "children"};
+    checkKeys(j, allowed, ctx->file, path);
+    if (name.empty()) fail(ctx->file, path, "name", "every object needs a non-empty name");
+    Object* o = e_.constructObject(name, parent);
+    built_.push_back(Ref<Object>(o));
+    if (ctx->isTemplate && !ctx->templateRoot) ctx->templateRoot = o;
+    if (!parent && !ctx->isTemplate) ctx->roots.push_back(o);
+    applyObjectProps(j, *o, ctx->file, path);
+
+    if (j.contains("components")) {
+      const json& comps = j["components"];
+      if (!comps.is_array()) fail(ctx->file, path, "components", "must be an array");
+      for (size_t i = 0; i < comps.size(); ++i) {
+        const json& cj = comps[i];
+        std::string where = "components[" + std::to_string(i) + "]";
+        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+          fail(ctx->file, path, where, "a component needs a \"type\" string");
+        static const std::set<std::string> callowed{"type", "fields", "enabled"};
+        checkKeys(cj, callowed, ctx->file, path);
+        const ComponentType* t = ComponentRegistry::global().find(cj["type"].get<std::string>());
+        if (!t) fail(ctx->file, path, where, "unknown component type '" + cj["type"].get<std::string>() + "'");
+        Component* c = e_.addComponent(*o, *t);
+        if (cj.contains("enabled")) {
+          if (!cj["enabled"].is_boolean()) fail(ctx->file, path, t->name + ".enabled", "must be true or false");
+          c->setEnabled(cj["enabled"].get<bool>());
+        }
+        const json* fields = nullptr;
+        if (cj.contains("fields")) {
+          if (!cj["fields"].is_object()) fail(ctx->file, path, t->name, "\"fields\" must be an object");
+          fields = &cj["fields"];
+        }
+        pending_.push_back({c, t, fields, o, ctx, path});
+      }
+    }
+    if (j.contains("children")) {
+      const json& kids = j["children"];
+      if (!kids.is_array()) fail(ctx->file, path, "children", "must be an array");
+      for (auto& k : kids) buildObject(k, o, ctx, path, depth);
+    }
+    return o;
+  }
+
+  void applyFields();
+
+  void discard() {
+    for (auto it = built_.rbegin(); it != built_.rend(); ++it)
+      if (*it) e_.discard(it->get());
+    built_.clear();
+  }
+
+  [[noreturn]] static void fail(const std::string& file, const std::string& path, const std::string& field,
+                                const std::string& what) {
+    throw LoadError(file, path, field, what);
+  }
+
+  Engine& e_;
+  ContentLibrary& lib_;
+
+ private:
+  void checkKeys(const json& j, const std::set<std::string>& allowed, const std::string& file, const std::string& path) {
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (!allowed.count(it.key())) fail(file, path, it.key(), "unknown key");
+  }
+
+  static Vec3 vec3(const json& v, const std::string& file, const std::string& path, const std::string& field) {
+    if (!v.is_array() || v.size() < 2 || v.size() > 3) fail(file, path, field, "must be an array of 2 or 3 numbers");
+    for (auto& n : v)
+      if (!n.is_number()) fail(file, path, field, "must be an array of 2 or 3 numbers");
+    return {v[0].get<float>(), v[1].get<float>(), v.size() == 3 ? v[2].get<float>() : 0.f};
+  }
+
+  void applyObjectProps(const json& j, Object& o, const std::string& file, const std::string& path) {
+    if (j.contains("tag")) {
+      if (!j["tag"].is_string()) fail(file, path, "tag", "must be a string");
+      o.setTag(j["tag"]);
+    }
+    if (j.contains("layer")) {
+      const json& l = j["layer"];
+      if (l.is_number_integer()) {
+        o.setLayer(l.get<int>());
+      } else if (l.is_string()) {
+        int n = Physics::layerFromName(l.get<std::string>());
+        if (n < 0) fail(file, path, "layer", "unknown layer '" + l.get<std::string>() + "'");
+        o.setLayer(n);
+      } else {
+        fail(file, path, "layer", "must be a layer name or number");
+      }
+    }
+    if (j.contains("active")) {
+      if (!j["active"].is_boolean()) fail(file, path, "active", "must be true or false");
+      o.setActive(j["active"].get<bool>());
+    }
+    if (j.contains("keep")) {
+      if (!j["keep"].is_boolean()) fail(file, path, "keep", "must be true or false");
+      if (j["keep"].get<bool>()) o.keepAcrossLoads();
+    }
+    if (j.contains("position")) o.transform().setLocalPosition(vec3(j["position"], file, path, "position"));
+    if (j.contains("rotation")) o.transform().setLocalEulerAngles(vec3(j["rotation"], file, path, "rotation"));
+    if (j.contains("scale")) o.transform().setLocalScale(vec3(j["scale"], file, path, "scale"));
+  }
+
+  std::vector<Pending> pending_;
+  std::vector<Ref<Object>> built_;
+  friend class JsonReader;
+};
+
+// Reads one component's fields from JSON; remembers which keys it saw.
+class JsonReader : public FieldVisitor {
+ public:
+  JsonReader(TreeBuilder& b, const Pending& p, const json* obj, const json* single, std::string prefix)
+      : b_(b), p_(p), obj_(obj), single_(single), prefix_(std::move(prefix)) {}
+
+  std::set<std::string> seen;
+
+  void field(std::string_view name, bool& v) override {
+    if (auto* j = get(name)) {
+      if (!j->is_boolean()) bad(name, "must be true or false");
+      v = j->get<bool>();
+    }
+  }
+  void field(std::string_view name, int& v) override {
+    if (auto* j = get(name)) {
+      if (j->is_number_integer()) {
+        auto n = j->get<int64_t>();
+        if (n < INT32_MIN || n > INT32_MAX) bad(name, "is outside the int range");
+        v = static_cast<int>(n);
+      } else if (j->is_number_float() && j->get<double>() == static_cast<double>(static_cast<int64_t>(j->get<double>()))) {
+        v = static_cast<int>(j->get<double>());
+      } else {
+        bad(name, "must be a whole number");
+      }
+    }
+  }
+  void field(std::string_view name, float& v) override {
+    if (auto* j = get(name)) {
+      if (!j->is_number()) bad(name, "must be a number");
+      v = j->get<float>();
+    }
+  }
+  void field(std::string_view name, std::string& v) override {
+    if (auto* j = get(name)) {
+      if (!j->is_string()) bad(name, "must be a string");
+      v = j->get<std::string>();
+    }
+  }
+  void field(std::string_view name, Vec2& v) override {
+    if (auto* j = get(name)) {
+      if (!j->is_array() || j->size() != 2 || !(*j)[0].is_number() || !(*j)[1].is_number())
+        bad(name, "must be an array of 2 numbers");
+      v = {(*j)[0].get<float>(), (*j)[1].get<float>()};
+    }
+  }
+  void field(std::string_view name, Vec3& v) override {
+    if (auto* j = get(name)) {
+      if (!j->is_array() || j->size() < 2 || j->size() > 3) bad(name, "must be an array of 2 or 3 numbers");
+      for (auto& n : *j)
+        if (!n.is_number()) bad(name, "must be an array of 2 or 3 numbers");
+      v = {(*j)[0].get<float>(), (*j)[1].get<float>(), j->size() == 3 ? (*j)[2].get<float>() : 0.f};
+    }
+  }
+  void field(std::string_view name, Color& v) override {
+    if (auto* j = get(name)) {
+      if (j->is_string()) {
+        if (!parseHexColor(j->get<std::string>(), v)) bad(name, "must be \"#rrggbb\" or \"#rrggbbaa\"");
+        return;
+      }
+      if (!j->is_array() || j->size() < 3 || j->size() > 4) bad(name, "must be [r,g,b] or [r,g,b,a] or \"#rrggbb\"");
+      for (auto& n : *j)
+        if (!n.is_number()) bad(name, "must be [r,g,b] or [r,g,b,a]");
+      v = {(*j)[0].get<float>(), (*j)[1].get<float>(), (*j)[2].get<float>(), j->size() == 4 ? (*j)[3].get<float>() : 1.f};
+    }
+  }
+  void field(std::string_view name, TemplateRef& v) override {
+    if (auto* j = get(name)) {
+      if (j->is_null()) {
+        v = {};
+        return;
+      }
+      if (!j->is_string()) bad(name, "must be a template id string or null");
+      std::string id = j->get<std::string>();
+      try {
+        v = {id, b_.lib_.getTemplate(id)};
+      } catch (const LoadError& e) {
+        bad(name, std::string("template '") + id + "' could not be loaded: " + e.what());
+      }
+    }
+  }
+  void field(std::string_view name, AssetRef& v) override {
+    if (auto* j = get(name)) {
+      if (j->is_null()) {
+        v = {};
+        return;
+      }
+      if (!j->is_string()) bad(name, "must be an asset id string or null");
+      std::string id = j->get<std::string>();
+      if (!b_.lib_.assetExists(id)) bad(name, "no asset '" + id + "'");
+      v.id = id;
+    }
+  }
+  void refField(std::string_view name, RefBase& r, const RefInfo& info) override {
+    const json* j = get(name);
+    if (!j) return;
+    if (j->is_null()) {
+      r.reset();
+      return;
+    }
+    std::string path, compName;
+    if (j->is_string()) {
+      path = j->get<std::string>();
+    } else if (j->is_object() && j->contains("path") && (*j)["path"].is_string()) {
+      path = (*j)["path"];
+      if (j->contains("component")) {
+        if (!(*j)["component"].is_string()) bad(name, "\"component\" must be a type name");
+        compName = (*j)["component"];
+      }
+    } else {
+      bad(name, "must be a path string, {\"path\":...,\"component\":...} or null");
+    }
+    Object* o = resolve(path);
+    if (!o) bad(name, "no object at path '" + path + "'");
+    switch (info.kind) {
+      case RefInfo::Kind::Object: r.assignRaw(o, o->aliveToken()); return;
+      case RefInfo::Kind::Transform: r.assignRaw(&o->transform(), o->aliveToken()); return;
+      case RefInfo::Kind::Component:
+        for (auto& c : o->components()) {
+          if (!compName.empty() && (!c->type() || c->type()->name != compName)) continue;
+          if (void* p = info.cast(c.get())) {
+            r.assignRaw(p, info.token(p));
+            return;
+          }
+        }
+        bad(name, "object '" + path + "' has no " + (compName.empty() ? info.typeName : compName) + " component");
+    }
+  }
+  void listField(std::string_view name, ListAccess& list) override {
+    const json* j = get(name);
+    if (!j) return;
+    if (!j->is_array()) bad(name, "must be an array");
+    list.resize(j->size());
+    for (size_t i = 0; i < j->size(); ++i) {
+      JsonReader el(b_, p_, nullptr, &(*j)[i], fieldName(name) + "[" + std::to_string(i) + "]");
+      list.visitElement(i, el, name);
+    }
+  }
+
+ private:
+  const json* get(std::string_view name) {
+    if (single_) return single_;
+    if (!obj_) return nullptr;
+    auto it = obj_->find(std::string(name));
+    if (it == obj_->end()) return nullptr;
+    seen.insert(std::string(name));
+    return &*it;
+  }
+  std::string fieldName(std::string_view name) const {
+    if (single_) return prefix_;
+    return prefix_ + std::string(name);
+  }
+  [[noreturn]] void bad(std::string_view name, const std::string& what) {
+    TreeBuilder::fail(p_.ctx->file, p_.objectPath, fieldName(name), what);
+  }
+  Object* resolve(const std::string& path) {
+    if (path == "." || path == "./") return p_.holder;
+    if (path.rfind("./", 0) == 0) return p_.holder->find(path.substr(2));
+    std::string rest = path[0] == '/' ? path.substr(1) : path;
+    if (p_.ctx->isTemplate) {
+      Object* root = p_.ctx->templateRoot;
+      if (!root) return nullptr;
+      return rest.empty() ? root : root->find(rest);
+    }
+    size_t slash = rest.find('/');
+    std::string head = rest.substr(0, slash);
+    for (Object* r : p_.ctx->roots) {
+      if (r->name() != head) continue;
+      if (slash == std::string::npos) return r;
+      if (Object* f = r->find(rest.substr(slash + 1))) return f;
+    }
+    return nullptr;
+  }
+
+  TreeBuilder& b_;
+  const Pending& p_;
+  const json* obj_;
+  const json* single_;
+  std::string prefix_;
+};
+
+void TreeBuilder::applyFields() {
+  for (auto& p : pending_) {
+    if (!p.type->visit) continue;
+    JsonReader r(*this, p, p.fields, nullptr, p.type->name + ".");
+    p.type->visit(*p.component, r);
+    if (p.fields)
+      for (auto it = p.fields->begin(); it != p.fields->end(); ++it)
+        if (!r.seen.count(it.key())) fail(p.ctx->file, p.objectPath, p.type->name + "." + it.key(), "unknown field");
+  }
+}
+
+// ---------------------------------------------------------------- templates
+
+class JsonTemplate : public ObjectTemplate {
+ public:
+  JsonTemplate(std::string id, std::string file, json doc, std::weak_ptr<ContentLibrary> lib)
+      : id_(std::move(id)), file_(std::move(file)), doc_(std::move(doc)), lib_(std::move(lib)) {}
+  const std::string& id() const override { return id_; }
+  const std::string& file() const { return file_; }
+  const json& root() const { return doc_["root"]; }
+
+  Object* build(Engine& engine, Object* parent) const override {
+    auto lib = lib_.lock();
+    if (!lib) {
+      Log::error("Template " + id_ + " outlived its content library");
+      return nullptr;
+    }
+    TreeBuilder b(engine, *lib);
+    try {
+      auto ctx = std::make_shared<FileContext>();
+      ctx->file = file_;
+      ctx->isTemplate = true;
+      Object* root = b.buildObject(doc_["root"], parent, ctx, "", 0);
+      b.applyFields();
+      return root;
+    } catch (const LoadError& e) {
+      b.discard();
+      Log::error(e.what());
+      return nullptr;
+    }
+  }
+
+ private:
+  std::string id_, file_;
+  json doc_;
+  std::weak_ptr<ContentLibrary> lib_;
+};
+
+// ---------------------------------------------------------------- library
+
+std::shared_ptr<ContentLibrary> ContentLibrary::create(std::filesystem::path contentDir) {
+  return std::shared_ptr<ContentLibrary>(new ContentLibrary(std::move(contentDir)));
+}
+
+json ContentLibrary::readFile(const std::filesystem::path& p, const std::string& display) const {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw LoadError(display, "", "", "cannot open the file");
+  json doc = json::parse(in, nullptr, false);
+  if (doc.is_discarded()) throw LoadError(display, "", "", "not valid JSON");
+  if (!doc.is_object()) throw LoadError(display, "", "", "the file must hold a JSON object");
+  if (!doc.contains("version") || !doc["version"].is_number_integer())
+    throw LoadError(display, "", "version", "missing version");
+  if (doc["version"].get<int>() != 1)
+    throw LoadError(display, "", "version", "unknown version " + doc["version"].dump() + " (this build reads 1)");
+  return doc;
+}
+
+static bool safeId(const std::string& id) {
+  if (id.empty() || id.front() == '/' || id.find("..") != std::string::npos) return false;
+  for (char c : id)
+    if (!(isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '/' || c == '.')) return false;
+  return true;
+}
+
+std::shared_ptr<const ObjectTemplate> ContentLibrary::getTemplate(const std::string& id) {
+  if (auto it = templates_.find(id); it != templates_.end()) return it->second;
+  std::string display = "content/templates/" + id + ".json";
+  if (!safeId(id)) throw LoadError(display, "", "", "bad template id '" + id + "'");
+  auto p = dir_ / "templates" / (id + ".json");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(p, ec)) throw LoadError(display, "", "", "no such template");
+  json doc = readFile(p, display);
+  if (!doc.contains("kind") || doc["kind"] != "template") throw LoadError(display, "", "kind", "must be \"template\"");
+  if (!doc.contains("root") || !doc["root"].is_object()) throw LoadError(display, "", "root", "missing root object");
+  auto t = std::make_shared<JsonTemplate>(id, display, std::move(doc), weak_from_this());
+  templates_[id] = t;
+  return t;
+}
+
+std::shared_ptr<const ObjectTemplate> ContentLibrary::templateFromJson(const std::string& id, const json& doc) {
+  auto t = std::make_shared<JsonTemplate>(id, id, doc, weak_from_this());
+  return t;
+}
+
+const json& ContentLibrary::templateJson(const std::string& id) {
+  auto t = std::static_pointer_cast<const JsonTemplate>(getTemplate(id));
+  return t->root();
+}
+
+std::string ContentLibrary::templateFile(const std::string& id) {
+  auto t = std::static_pointer_cast<const JsonTemplate>(getTemplate(id));
+  return t->file();
+}
+
+void ContentLibrary::buildScene(Engine& engine, const std::string& name) {
+  std::string display = "content/scenes/" + name + ".json";
+  if (!safeId(name)) throw LoadError(display, "", "", "bad scene name");
+  auto p = dir_ / "scenes" / (name + ".json");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(p, ec)) throw LoadError(display, "", "", "no such scene");
+  json doc = readFile(p, display);
+  if (!doc.contains("kind") || doc["kind"] != "scene") throw LoadError(display, "", "kind", "must be \"scene\"");
+  if (!doc.contains("objects") || !doc["objects"].is_array()) throw LoadError(display, "", "objects", "missing objects array");
+  TreeBuilder b(engine, *this);
+  auto ctx = std::make_shared<FileContext>();
+  ctx->file = display;
+  try {
+    for (auto& o : doc["objects"]) b.buildObject(o, nullptr, ctx, "", 0);
+    b.applyFields();
+  } catch (...) {
+    b.discard();
+    throw;
+  }
+  // Creation runs in file order, depth first, once every field is set.
+  for (Object* r : ctx->roots) engine.finishConstruction(r);
+}
+
+void ContentLibrary::install(Engine& engine) {
+  auto self = shared_from_this();
+  engine.setSceneBuilder([self](Engine& e, const std::string& name) {
+    try {
+      self->buildScene(e, name);
+      return true;
+    } catch (const LoadError& err) {
+      Log::error(err.what());
+      return false;
+    }
+  });
+}
+
+bool ContentLibrary::assetExists(const std::string& id) const {
+  if (!safeId(id)) return false;
+  if (id.rfind("fonts/", 0) == 0) return true;  // fonts are found through the system's font list
+  static const char* exts[] = {"", ".svg", ".png", ".json", ".wav", ".ogg", ".ttf", ".otf", ".txt"};
+  std::error_code ec;
+  for (auto* ext : exts) {
+    if (std::filesystem::is_regular_file(dir_ / (id + ext), ec)) return true;
+    if (std::filesystem::is_regular_file(std::filesystem::path(VEGGO_GENERATED_DIR) / (id + ext), ec)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> ContentLibrary::templateIds() const {
+  std::vector<std::string> out;
+  std::error_code ec;
+  auto root = dir_ / "templates";
+  if (!std::filesystem::is_directory(root, ec)) return out;
+  for (auto& e : std::filesystem::recursive_directory_iterator(root, ec)) {
+    if (!e.is_regular_file() || e.path().extension() != ".json") continue;
+    auto rel = std::filesystem::relative(e.path(), root, ec).replace_extension("");
+    out.push_back(rel.generic_string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> ContentLibrary::sceneNames() const {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator(dir_ / "scenes", ec))
+    if (e.is_regular_file() && e.path().extension() == ".json") out.push_back(e.path().stem().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace eng

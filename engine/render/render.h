@@ -1,0 +1,176 @@
+#pragma once
+// World drawing: sprite and shape renderers, sprite masks, shared materials, and the Renderer
+// subsystem that gathers what to draw each frame. Nothing here touches a graphics API; the
+// window (or the offscreen screenshot) turns the gathered items into pixels.
+//
+// World units throughout; y points up. Draw order: sortingOrder ascending, then farther first
+// (larger z), then creation order.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+#include "engine/core/math.h"
+#include "engine/core/registry.h"
+
+namespace eng {
+
+enum class MaskInteraction { None, VisibleInsideMask, VisibleOutsideMask };
+
+// Axis-aligned rectangle in world units.
+struct WorldRect {
+  Vec2 min, max;
+  Vec2 center() const { return (min + max) * 0.5f; }
+  Vec2 size() const { return max - min; }
+  Vec2 extents() const { return size() * 0.5f; }
+  bool empty() const { return !(max.x > min.x && max.y > min.y); }
+  bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+  bool intersects(const WorldRect& o) const {
+    return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
+  }
+  // The smallest rectangle around the points; empty (all zero) for none.
+  static WorldRect around(const std::vector<Vec2>& points);
+  bool operator==(const WorldRect&) const = default;
+};
+
+struct WorldVertex {
+  Vec2 position;  // world units
+  Color32 color;
+  Vec2 uv;  // 0..1 across the texture, v down
+};
+
+// One batch of triangles (a triangle list, three vertices per triangle).
+struct WorldDrawItem {
+  std::string texture;  // asset id of the art; empty draws the vertex colours alone
+  Vec2 textureSize;     // world size the whole texture covers, to rasterise art at the right scale
+  std::vector<WorldVertex> vertices;
+  int sortingOrder = 0;
+  float z = 0;
+  uint64_t order = 0;  // creation order of the source, for stable ties
+  MaskInteraction mask = MaskInteraction::None;
+};
+
+// Shared look of shape renderers, by id. Changing one changes every renderer that uses it.
+// Ids may name a content file "materials/<id>.json" ({"color": [r,g,b,a], "texture": "art/..."})
+// that gives the starting values; otherwise a material starts white and untextured.
+class Material {
+ public:
+  // Use Material::get; the constructor is public only for make_shared.
+  explicit Material(std::string id) : id_(std::move(id)) {}
+  const std::string& id() const { return id_; }
+
+  Color color;
+  AssetRef texture;
+
+  // The one material with this id (created on first use). Empty id gives null.
+  static std::shared_ptr<Material> get(std::string id);
+  // Tests: forget every material, so the next get() starts fresh.
+  static void resetAll();
+
+ private:
+  std::string id_;
+};
+
+// Base of every component that draws in the world.
+class RenderComponent : public Component {
+ public:
+  int sortingOrder = 0;
+  MaskInteraction maskInteraction = MaskInteraction::None;
+
+  // Bounds of what it draws this frame, world units.
+  virtual WorldRect worldBounds() const = 0;
+  // Appends this frame's geometry. Called only while active and enabled.
+  virtual void collectDraw(std::vector<WorldDrawItem>& out) const = 0;
+};
+
+// A picture on a rectangle of `size` world units (scaled by the transform), centred on the
+// object unless the pivot moves it (0,0 = bottom left, 1,1 = top right).
+class SpriteRenderer : public RenderComponent {
+ public:
+  AssetRef sprite;  // empty: a plain rectangle of `color`
+  Vec2 size{1, 1};
+  Vec2 pivot{0.5f, 0.5f};
+  Color color;
+  bool flipX = false;
+  bool flipY = false;
+
+  WorldRect worldBounds() const override;
+  void collectDraw(std::vector<WorldDrawItem>& out) const override;
+  // Corners in world units: bottom left, bottom right, top right, top left.
+  std::vector<Vec2> worldCorners() const;
+};
+
+// Limits sprites that interact with masks to (or outside) the rectangle it covers.
+class SpriteMask : public Component {
+ public:
+  AssetRef sprite;  // the mask's picture; only its rectangle counts
+  Vec2 size{1, 1};
+
+  WorldRect worldBounds() const;
+};
+
+// Filled geometry in the object's local space: a box or ellipse of `size`, a capsule fitting
+// `size` (rounded along its longer side), or a polygon through `points` (local units, any
+// winding, simple).
+class ShapeRenderer : public RenderComponent {
+ public:
+  enum Shape { Box, Circle, Capsule, Polygon };
+  Shape shape = Box;
+  Vec2 size{1, 1};
+  std::vector<Vec2> points;
+  std::shared_ptr<Material> sharedMaterial;  // field "material": the material id
+  Color tint;                                // multiplies the material colour
+
+  // Material colour times tint.
+  Color finalColor() const;
+  // Outline in local units, counter-clockwise.
+  std::vector<Vec2> localOutline() const;
+  WorldRect worldBounds() const override;
+  void collectDraw(std::vector<WorldDrawItem>& out) const override;
+};
+
+// Collects the world draw items every frame (in the drawing point of the frame).
+class Renderer : public Subsystem {
+ public:
+  // The engine's renderer; installs one on first use. Call it at set-up, not from inside
+  // another subsystem's hook.
+  static Renderer* of(Engine& engine);
+
+  void draw(Engine& engine) override;
+  // Gathers and sorts the items now (the screenshot calls this outside a frame).
+  void collect(Engine& engine);
+
+  const std::vector<WorldDrawItem>& items() const { return items_; }
+  // Rectangles of the active sprite masks at the last collection.
+  const std::vector<WorldRect>& masks() const { return masks_; }
+
+  // Headless runs that never draw may switch off the per-frame collection.
+  void setCollectEveryFrame(bool on) { everyFrame_ = on; }
+  bool collectsEveryFrame() const { return everyFrame_; }
+
+ private:
+  std::vector<WorldDrawItem> items_;
+  std::vector<WorldRect> masks_;
+  bool everyFrame_ = true;
+};
+
+// Disjoint rectangles inside `view` where an item with the given interaction may draw:
+// the union of the masks (VisibleInsideMask), the rest of the view (VisibleOutsideMask) or the
+// whole view (None). No masks means nothing inside and everything outside.
+std::vector<WorldRect> maskClipRegions(const std::vector<WorldRect>& masks, MaskInteraction mode,
+                                       const WorldRect& view);
+
+// Fills `out` with triangles (three points each) covering a simple polygon.
+void triangulatePolygon(const std::vector<Vec2>& polygon, std::vector<Vec2>& out);
+
+// "None" / "VisibleInsideMask" / "VisibleOutsideMask" (case-insensitive); false if unknown.
+bool parseMaskInteraction(std::string_view name, MaskInteraction& out);
+const char* maskInteractionName(MaskInteraction m);
+
+// Registers SpriteRenderer, SpriteMask and ShapeRenderer. Safe to call more than once.
+void registerRenderComponents();
+
+}  // namespace eng

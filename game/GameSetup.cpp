@@ -1,0 +1,57 @@
+#include "game/GameSetup.h"
+
+#include "engine/anim/animator.h"
+#include "engine/anim/particles.h"
+#include "engine/audio/audio.h"
+#include "engine/camera/camera.h"
+#include "engine/io/resources.h"
+#include "engine/io/settings.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui.h"
+#include "game/character/BottleControl.h"
+#include "game/character/StepTracer.h"
+#include "game/flow/GameContext.h"
+#include "game/flow/ScreenTracer.h"
+#include "game/flow/UI.h"
+#include "game/services/Localization.h"
+#include "game/world/WorldControl.h"
+
+namespace veggo {
+
+void registerGameComponents() {
+  eng::registerPhysicsComponents();
+  eng::registerUiComponents();
+  eng::registerRenderComponents();
+  eng::registerAnimComponents();
+  eng::registerAudioComponents();
+  eng::registerCameraComponents();
+  registerFlowComponents();
+  registerCharacterComponents();
+  registerWorldComponents();
+  registerLocalizationComponents();
+}
+
+Game makeGame(GameSetup setup) {
+  registerGameComponents();
+  Game g;
+  g.engine = std::make_unique<eng::Engine>();
+  eng::Engine& e = *g.engine;
+  e.random().setSeed(setup.seed);
+  e.addSubsystem<eng::Settings>(setup.store ? std::move(setup.store) : std::make_unique<eng::SettingsStore>());
+  e.addSubsystem<eng::UiSystem>();
+  e.addSubsystem<eng::Physics>();
+  e.addSubsystem<StepTracer>();
+  e.addSubsystem<eng::Tweens>();
+  e.addSubsystem<eng::CameraRig>();
+  e.addSubsystem<eng::Renderer>();
+  e.addSubsystem<eng::Audio>();
+  e.addSubsystem<ScreenTracer>(e);
+  setGameEngine(&e);
+  g.content = eng::ContentLibrary::create(setup.contentDir.empty() ? eng::contentDir() : setup.contentDir);
+  g.content->install(e);
+  return g;
+}
+
+}  // namespace veggo

@@ -1,0 +1,51 @@
+#include "game/flow/UI.h"
+
+namespace veggo {
+
+void UI::Reset() { engine().loadScene("Main"); }
+
+std::vector<std::pair<const char*, eng::Object*>> UI::roots() const {
+  return {{"menu", menu.get()},
+          {"inGame", inGame.get()},
+          {"levelComplete", levelComplete.get()},
+          {"levelFail", levelFail.get()},
+          {"continueLevel", continueLevel.get()},
+          {"title", title.get()}};
+}
+
+void setRootActive(const eng::Ref<eng::Object>& root, bool active) {
+  if (root) root->setActive(active);
+}
+
+void Menu::MenuButtonClicked() {
+  if (!UI::instance) return;
+  setRootActive(UI::instance->menu, false);
+  setRootActive(UI::instance->inGame, true);
+}
+
+void GamePlayControl::onCreate() {
+  Instance = this;
+  engine().setTargetFrameRate(60);
+}
+
+void PreLoad::onFirstFrame() { engine().loadScene("Main"); }
+
+void registerFlowComponents() {
+  auto& r = eng::ComponentRegistry::global();
+  if (r.find("UI")) return;
+  r.add<UI>("UI")
+      .fields([](UI& c, eng::FieldVisitor& v) {
+        v.field("menu", c.menu);
+        v.field("inGame", c.inGame);
+        v.field("levelComplete", c.levelComplete);
+        v.field("levelFail", c.levelFail);
+        v.field("continueLevel", c.continueLevel);
+        v.field("title", c.title);
+      })
+      .op("Reset", &UI::Reset);
+  r.add<Menu>("Menu").fields([](Menu&, eng::FieldVisitor&) {}).op("MenuButtonClicked", &Menu::MenuButtonClicked);
+  r.add<GamePlayControl>("GamePlayControl").fields([](GamePlayControl&, eng::FieldVisitor&) {});
+  r.add<PreLoad>("PreLoad").fields([](PreLoad&, eng::FieldVisitor&) {});
+}
+
+}  // namespace veggo
