@@ -80,6 +80,15 @@ class FieldVisitor {
   virtual void field(std::string_view name, AssetRef& v) = 0;
   virtual void refField(std::string_view name, RefBase& r, const RefInfo& info) = 0;
   virtual void listField(std::string_view name, ListAccess& list) = 0;
+  // A nested record: `visit` names the record's own fields on the visitor it is given.
+  virtual void structField(std::string_view name, const std::function<void(FieldVisitor&)>& visit) = 0;
+
+  // Records with a member `void describe(FieldVisitor&)`.
+  template <class T>
+    requires requires(T t, FieldVisitor& v) { t.describe(v); }
+  void field(std::string_view name, T& t) {
+    structField(name, [&t](FieldVisitor& v) { t.describe(v); });
+  }
 
   template <class T>
   void field(std::string_view name, Ref<T>& r) {

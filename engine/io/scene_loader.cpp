@@ -322,6 +322,15 @@ class JsonReader : public FieldVisitor {
         bad(name, "object '" + path + "' has no " + (compName.empty() ? info.typeName : compName) + " component");
     }
   }
+  void structField(std::string_view name, const std::function<void(FieldVisitor&)>& visit) override {
+    const json* j = get(name);
+    if (!j) return;
+    if (!j->is_object()) bad(name, "must be an object");
+    JsonReader inner(b_, p_, j, nullptr, fieldName(name) + ".");
+    visit(inner);
+    for (auto it = j->begin(); it != j->end(); ++it)
+      if (!inner.seen.count(it.key())) bad(name, "unknown field '" + it.key() + "'");
+  }
   void listField(std::string_view name, ListAccess& list) override {
     const json* j = get(name);
     if (!j) return;

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+using namespace eng;
+
+namespace {
+
+// Records every lifecycle call into a shared journal as "name:hook".
+struct Journal {
+  std::vector<std::string> lines;
+  void add(const std::string& s) { lines.push_back(s); }
+};
+
+class Probe : public Component {
+ public:
+  Probe(Journal* j, std::string name) : j_(j), name_(std::move(name)) {}
+  void onCreate() override { j_->add(name_ + ":create"); }
+  void onActivate() override { j_->add(name_ + ":activate"); }
+  void onFirstFrame() override { j_->add(name_ + ":first"); }
+  void onFrame() override { j_->add(name_ + ":frame"); }
+  void onPhysicsStep() override { j_->add(name_ + ":step"); }
+  void onDeactivate() override { j_->add(name_ + ":deactivate"); }
+  void onDestroy() override { j_->add(name_ + ":destroy"); }
+
+ private:
+  Journal* j_;
+  std::string name_;
+};
+
+std::vector<std::string> only(const std::vector<std::string>& v, const std::string& name) {
+  std::vector<std::string> out;
+  for (auto& s : v)
+    if (s.rfind(name + ":", 0) == 0) out.push_back(s);
+  return out;
+}
+
+// Builds "root" with a child "kid" in construction mode, each with a probe.
+Object* buildPair(Engine& e, Journal& j, bool rootActive, bool kidActive) {
+  Object* root = e.constructObject("root");
+  root->addComponent<Probe>(&j, "root");
+  Object* kid = e.constructObject("kid", root);
+  kid->addComponent<Probe>(&j, "kid");
+  root->setActive(rootActive);
+  kid->setActive(kidActive);
+  e.finishConstruction(root);
+  return root;
+}
+
+}  // namespace
+
+TEST(Lifecycle, OrderOfCallsOverTwoFrames) {
+  struct Case {
+    const char* what;
+    float frameTime;
+    std::vector<std::string> expected;
+  };
+  // 1/60 s frames reach the 0.02 s physics step on the second frame; 0.02 s frames on the first.
+  const Case cases[] = {
+      {"short frames", 1.f / 60.f,
+       {"root:create", "root:activate", "kid:create", "kid:activate", "root:first", "kid:first", "root:frame",
+        "kid:frame", "root:step", "kid:step", "root:frame", "kid:frame"}},
+      {"physics-step frames", 0.02f,
+       {"root:create", "root:activate", "kid:create", "kid:activate", "root:first", "kid:first", "root:step",
+        "kid:step", "root:frame", "kid:frame", "root:step", "kid:step", "root:frame", "kid:frame"}},
+  };
+  for (const auto& c : cases) {
+    Journal j;  // outlives the engine, whose shutdown still calls hooks
+    Engine e;
+    buildPair(e, j, true, true);
+    e.frame(c.frameTime);
+    e.frame(c.frameTime);
+    EXPECT_EQ(j.lines, c.expected) << c.what;
+  }
+}
+
+TEST(Lifecycle, InactiveObjectCreatesAtFirstActivationOnly) {
+  Journal j;  // outlives the engine, whose shutdown still calls hooks
+  Engine e;
+  Object* root = buildPair(e, j, true, false);
+  e.frame(1 / 60.f);
+  EXPECT_TRUE(only(j.lines, "kid").empty());
+  Object* kid = root->find("kid");
+  kid->setActive(true);
+  kid->setActive(false);
+  kid->setActive(true);
+  EXPECT_EQ(only(j.lines, "kid"),
+            (std::vector<std::string>{"kid:create", "kid:activate", "kid:deactivate", "kid:activate"}));
+  e.frame(1 / 60.f);
+  EXPECT_EQ(only(j.lines, "kid").back(), "kid:frame");
+  EXPECT_EQ(std::count(j.lines.begin(), j.lines.end(), "kid:first"), 1);
+}
+
+TEST(Lifecycle, ParentDeactivationReachesChildrenAndDestroyCallsBoth) {
+  Journal j;  // outlives the engine, whose shutdown still calls hooks
+  Engine e;
+  Object* root = buildPair(e, j, true, true);
+  e.frame(1 / 60.f);
+  j.lines.clear();
+  root->setActive(false);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"root:deactivate", "kid:deactivate"}));
+  j.lines.clear();
+  root->setActive(true);
+  e.destroy(root);
+  EXPECT_EQ(only(j.lines, "root"), (std::vector<std::string>{"root:activate"}));  // destruction waits for the frame end
+  e.frame(1 / 60.f);
+  EXPECT_EQ(j.lines.back(), "root:destroy");
+  EXPECT_EQ(e.objectCount(), 0u);
+}
+
+TEST(Refs, EmptyAfterDestructionAtFrameEndAndAfterDelay) {
+  Journal j;  // outlives the engine, whose shutdown still calls hooks
+  Engine e;
+  Object* a = e.createObject("a");
+  Object* b = e.createObject("b");
+  Ref<Object> ra(a), rb(b);
+  Ref<Probe> rc(b->addComponent<Probe>(&j, "b"));
+  e.destroy(a);
+  EXPECT_TRUE(ra);  // still there until the frame ends
+  e.frame(1 / 60.f);
+  EXPECT_FALSE(ra);
+  e.destroy(b, 0.5f);
+  for (int i = 0; i < 29; ++i) e.frame(1 / 60.f);
+  EXPECT_TRUE(rb);
+  e.frame(1 / 60.f);
+  EXPECT_FALSE(rb);
+  EXPECT_FALSE(rc);
+}
+
+TEST(Refs, DestroyingOneComponentKeepsTheObject) {
+  Journal j;  // outlives the engine, whose shutdown still calls hooks
+  Engine e;
+  Object* a = e.createObject("a");
+  Ref<Probe> p(a->addComponent<Probe>(&j, "p"));
+  Ref<Object> ra(a);
+  e.destroy(p.get());
+  e.frame(1 / 60.f);
+  EXPECT_FALSE(p);
+  EXPECT_TRUE(ra);
+  EXPECT_EQ(a->getComponent<Probe>(), nullptr);
+  EXPECT_EQ(j.lines.back(), "p:destroy");
+}
+
+TEST(Scenes, LoadReplacesObjectsButKeepsMarkedOnes) {
+  Journal j;  // outlives the engine, whose shutdown still calls hooks
+  Engine e;
+  int builds = 0;
+  e.setSceneBuilder([&](Engine& en, const std::string& name) {
+    ++builds;
+    Object* o = en.createObject("from-" + name);
+    o->addComponent<Probe>(&j, name);
+    return true;
+  });
+  ASSERT_TRUE(e.loadSceneNow("One"));
+  Ref<Object> first(e.findByName("from-One"));
+  Object* kept = e.createObject("kept");
+  kept->keepAcrossLoads();
+  Ref<Object> rk(kept);
+  e.loadScene("Two");
+  EXPECT_TRUE(first);  // the load waits for the end of the frame
+  e.frame(1 / 60.f);
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(rk);
+  EXPECT_NE(e.findByName("from-Two"), nullptr);
+  EXPECT_EQ(e.sceneName(), "Two");
+  EXPECT_EQ(builds, 2);
+  EXPECT_NE(std::find(j.lines.begin(), j.lines.end(), "One:destroy"), j.lines.end());
+}
+
+namespace {
+
+class Waiter : public Component {
+ public:
+  std::vector<std::string>* log = nullptr;
+  Routine Scaled() {
+    log->push_back("start");
+    co_await waitSeconds(0.3);
+    log->push_back("after-0.3");
+    co_await nextFrame();
+    log->push_back("next-frame");
+  }
+  Routine Real() {
+    co_await waitRealSeconds(0.5);
+    log->push_back("real-0.5");
+  }
+  void Ping() { log->push_back("ping@" + std::to_string(engine().time().frameCount())); }
+};
+
+struct WaiterFixture : ::testing::Test {
+  static void SetUpTestSuite() {
+    if (!ComponentRegistry::global().find("TestWaiter"))
+      ComponentRegistry::global().add<Waiter>("TestWaiter").op("Ping", &Waiter::Ping);
+  }
+  Engine e;
+  std::vector<std::string> log;
+  Waiter* make() {
+    Object* o = e.createObject("w");
+    auto* w = o->addComponent<Waiter>();
+    w->log = &log;
+    return w;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) e.frame(1 / 60.f);
+  }
+};
+
+}  // namespace
+
+TEST_F(WaiterFixture, RoutineRunsToFirstWaitAtOnceThenOnScaledTime) {
+  Waiter* w = make();
+  w->startRoutine(w->Scaled());
+  EXPECT_EQ(log, (std::vector<std::string>{"start"}));
+  frames(17);
+  EXPECT_EQ(log.size(), 1u);
+  frames(1);  // 18 frames = 0.3 s
+  EXPECT_EQ(log.back(), "after-0.3");
+  frames(1);
+  EXPECT_EQ(log.back(), "next-frame");
+}
+
+TEST_F(WaiterFixture, RealTimeWaitIgnoresTheTimeScale) {
+  Waiter* w = make();
+  e.time().setTimeScale(0.01f);
+  w->startRoutine(w->Real());
+  frames(29);
+  EXPECT_TRUE(log.empty());
+  frames(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"real-0.5"}));
+}
+
+TEST_F(WaiterFixture, RoutinesStopOnDeactivationAndDestruction) {
+  for (bool destroyIt : {false, true}) {
+    log.clear();
+    Waiter* w = make();
+    w->startRoutine(w->Scaled());
+    if (destroyIt)
+      e.destroy(&w->object());
+    else
+      w->object().setActive(false);
+    frames(1);
+    if (!destroyIt) w->object().setActive(true);
+    frames(40);
+    EXPECT_EQ(log, (std::vector<std::string>{"start"})) << (destroyIt ? "destroyed" : "deactivated");
+  }
+}
+
+TEST_F(WaiterFixture, DelayedCallsByNameSurviveDeactivationAndEndWithTheOwner) {
+  Waiter* w = make();
+  w->invoke("Ping", 0.1f);  // 6 frames
+  w->object().setActive(false);
+  frames(6);
+  EXPECT_EQ(log, (std::vector<std::string>{"ping@6"}));
+  Waiter* w2 = make();
+  w2->invoke("Ping", 0.1f);
+  e.destroy(&w2->object());
+  frames(10);
+  EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(WaiterFixture, UnknownDelayedCallLogsAWarning) {
+  LogCapture cap;
+  Waiter* w = make();
+  w->invoke("Nope", 0.f);
+  frames(1);
+  EXPECT_TRUE(cap.contains("Delayed call: w has no operation Nope"));
+}
+
+TEST(Transforms, SetParentKeepsWorldPoseAndParentToNothing) {
+  Engine e;
+  Object* p = e.createObject("p");
+  p->transform().setPosition({10, 5, 0});
+  p->transform().setEulerAngles({0, 0, 90});
+  p->transform().setLocalScale({2, 2, 1});
+  Object* c = e.createObject("c");
+  c->transform().setPosition({12, 5, 0});
+  c->transform().setParent(&p->transform());
+  Vec3 wp = c->transform().position();
+  EXPECT_NEAR(wp.x, 12, 1e-4);
+  EXPECT_NEAR(wp.y, 5, 1e-4);
+  Vec3 lp = c->transform().localPosition();
+  EXPECT_NEAR(lp.x, 0, 1e-4);
+  EXPECT_NEAR(lp.y, -1, 1e-4);  // 90 degrees about z, scale 2
+  c->transform().setParent(nullptr);
+  EXPECT_NEAR(c->transform().position().x, 12, 1e-4);
+  EXPECT_EQ(c->parent(), nullptr);
+}
+
+TEST(Transforms, EulerAnglesRoundTrip) {
+  const Vec3 cases[] = {{0, 0, 0}, {0, 0, 90}, {0, 0, 300}, {30, 45, 60}, {0, 200, 0}};
+  for (Vec3 c : cases) {
+    Quat q = Quat::euler(c);
+    Quat back = Quat::euler(q.eulerAngles());
+    Vec3 v{0.3f, 0.7f, 0.2f};
+    Vec3 a = q.rotate(v), b = back.rotate(v);
+    EXPECT_NEAR(a.x, b.x, 1e-4);
+    EXPECT_NEAR(a.y, b.y, 1e-4);
+    EXPECT_NEAR(a.z, b.z, 1e-4);
+  }
+  EXPECT_NEAR(Quat::euler(0, 0, 300).eulerAngles().z, 300, 1e-3);
+}
+
+TEST(RandomNumbers, SeededRangesStayInBounds) {
+  Random a(7), b(7);
+  bool sawLow = false, sawHigh = false;
+  for (int i = 0; i < 2000; ++i) {
+    int n = a.range(-4, 5);
+    EXPECT_EQ(n, b.range(-4, 5));
+    EXPECT_GE(n, -4);
+    EXPECT_LE(n, 4);
+    sawLow |= n == -4;
+    sawHigh |= n == 4;
+    float f = a.range(0.1f, 0.2f);
+    b.range(0.1f, 0.2f);
+    EXPECT_GE(f, 0.1f);
+    EXPECT_LE(f, 0.2f);
+  }
+  EXPECT_TRUE(sawLow && sawHigh);
+  EXPECT_EQ(a.range(3, 3), 3);
+}
+
+TEST(LogLines, CaptureComparesExactly) {
+  LogCapture cap;
+  Log::setEcho(false);
+  Log::info("one");
+  Log::warning("two");
+  Log::error("three");
+  EXPECT_EQ(cap.texts(), (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(cap.texts(LogLevel::Warning), (std::vector<std::string>{"two"}));
+}

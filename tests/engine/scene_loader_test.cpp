@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/io/scene_loader.h"
+
+using namespace eng;
+using nlohmann::json;
+
+namespace {
+
+class Linker : public Component {
+ public:
+  int count = 3;
+  float speed = 1.5f;
+  std::string label;
+  Vec3 offset;
+  Ref<Object> target;
+  Ref<Transform> point;
+  Ref<Linker> peer;
+  std::vector<Ref<Object>> others;
+  TemplateRef spawn;
+  bool created = false;
+  void onCreate() override { created = true; }
+};
+
+struct LoaderFixture : ::testing::Test {
+  static void SetUpTestSuite() {
+    auto& r = ComponentRegistry::global();
+    if (!r.find("TestLinker"))
+      r.add<Linker>("TestLinker").fields([](Linker& c, FieldVisitor& v) {
+        v.field("count", c.count);
+        v.field("speed", c.speed);
+        v.field("label", c.label);
+        v.field("offset", c.offset);
+        v.field("target", c.target);
+        v.field("point", c.point);
+        v.field("peer", c.peer);
+        v.field("others", c.others);
+        v.field("spawn", c.spawn);
+      });
+  }
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("veggo-loader-" + std::to_string(::getpid()) + "-" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "scenes");
+    std::filesystem::create_directories(dir / "templates");
+    lib = ContentLibrary::create(dir);
+    lib->install(e);
+    Log::setEcho(false);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  void write(const std::string& rel, const json& j) {
+    std::ofstream(dir / rel) << j.dump(1);
+  }
+  Engine e;
+  std::filesystem::path dir;
+  std::shared_ptr<ContentLibrary> lib;
+};
+
+json tpl(json root) { return {{"version", 1}, {"kind", "template"}, {"root", root}}; }
+json scene(json objects) { return {{"version", 1}, {"kind", "scene"}, {"objects", objects}}; }
+
+}  // namespace
+
+TEST_F(LoaderFixture, TemplateCopiesReferenceIntoThemselves) {
+  write("templates/pair.json",
+        tpl({{"name", "Pair"},
+             {"components", {{{"type", "TestLinker"}, {"fields", {{"target", "/Child"}, {"point", "./Child"}, {"peer", "/Child"}}}}}},
+             {"children", {{{"name", "Child"}, {"components", {{{"type", "TestLinker"}, {"fields", {{"target", "/"}}}}}}}}}}));
+  auto t = lib->getTemplate("pair");
+  Object* a = e.instantiate(*t);
+  Object* b = e.instantiate(*t);
+  ASSERT_TRUE(a && b);
+  auto* la = a->getComponent<Linker>();
+  auto* lb = b->getComponent<Linker>();
+  EXPECT_EQ(la->target.get(), a->find("Child"));
+  EXPECT_EQ(lb->target.get(), b->find("Child"));
+  EXPECT_EQ(la->point.get(), &a->find("Child")->transform());
+  EXPECT_EQ(la->peer.get(), a->find("Child")->getComponent<Linker>());
+  EXPECT_EQ(a->find("Child")->getComponent<Linker>()->target.get(), a);
+  EXPECT_TRUE(la->created);
+}
+
+TEST_F(LoaderFixture, SceneFieldsValuesListsAndTemplateInstances) {
+  write("templates/box.json", tpl({{"name", "Box"}, {"position", {1, 2, 0}}}));
+  write("scenes/S.json",
+        scene({{{"name", "A"},
+                {"position", {0, 0, 0}},
+                {"components",
+                 {{{"type", "TestLinker"},
+                   {"fields",
+                    {{"count", 7}, {"speed", 2.5}, {"label", "héllo"}, {"offset", {1, 2, 3}}, {"target", "/B"},
+                     {"others", {"/B", "/C", nullptr}}, {"spawn", "box"}}}}}}},
+               {{"name", "B"}},
+               {{"template", "box"}, {"name", "C"}, {"position", {5, 0, 0}}}}));
+  ASSERT_TRUE(e.loadSceneNow("S"));
+  auto* l = e.findByName("A")->getComponent<Linker>();
+  EXPECT_EQ(l->count, 7);
+  EXPECT_FLOAT_EQ(l->speed, 2.5f);
+  EXPECT_EQ(l->label, "héllo");
+  EXPECT_EQ(l->offset, Vec3(1, 2, 3));
+  EXPECT_EQ(l->target.get(), e.findByName("B"));
+  ASSERT_EQ(l->others.size(), 3u);
+  EXPECT_EQ(l->others[1].get(), e.findByName("C"));
+  EXPECT_FALSE(l->others[2]);
+  EXPECT_EQ(e.findByName("C")->transform().position(), Vec3(5, 0, 0));
+  ASSERT_TRUE(l->spawn);
+  Object* copy = e.instantiate(l->spawn, Vec3{9, 9, 0});
+  EXPECT_EQ(copy->transform().position(), Vec3(9, 9, 0));
+}
+
+TEST_F(LoaderFixture, ErrorsNameFileObjectAndFieldAndLeaveNothingBehind) {
+  struct Case {
+    const char* what;
+    json objects;
+    std::string expected;  // a piece of the message
+  };
+  const Case cases[] = {
+      {"unknown field",
+       {{{"name", "A"}, {"children", {{{"name", "B"}, {"components", {{{"type", "TestLinker"}, {"fields", {{"nope", 1}}}}}}}}}}},
+       "content/scenes/S.json: /A/B: TestLinker.nope: unknown field"},
+      {"wrong type", {{{"name", "A"}, {"components", {{{"type", "TestLinker"}, {"fields", {{"count", "x"}}}}}}}},
+       "content/scenes/S.json: /A: TestLinker.count: must be a whole number"},
+      {"bad path", {{{"name", "A"}, {"components", {{{"type", "TestLinker"}, {"fields", {{"target", "/Zed"}}}}}}}},
+       "/A: TestLinker.target: no object at path '/Zed'"},
+      {"bad list element",
+       {{{"name", "A"}, {"components", {{{"type", "TestLinker"}, {"fields", {{"others", {"/A", 5}}}}}}}}},
+       "/A: TestLinker.others[1]: must be a path string"},
+      {"missing template", {{{"name", "A"}, {"components", {{{"type", "TestLinker"}, {"fields", {{"spawn", "ghost"}}}}}}}},
+       "/A: TestLinker.spawn: template 'ghost' could not be loaded"},
+      {"unknown component", {{{"name", "A"}, {"components", {{{"type", "Nope"}}}}}}, "/A: components[0]: unknown component type 'Nope'"},
+      {"unknown key", {{{"name", "A"}, {"colour", 1}}}, "/A: colour: unknown key"},
+  };
+  for (const auto& c : cases) {
+    write("scenes/S.json", scene(c.objects));
+    LogCapture cap;
+    EXPECT_FALSE(e.loadSceneNow("S")) << c.what;
+    EXPECT_EQ(e.objectCount(), 0u) << c.what;
+    ASSERT_EQ(cap.texts(LogLevel::Error).size(), 1u) << c.what;
+    EXPECT_NE(cap.texts(LogLevel::Error)[0].find(c.expected), std::string::npos)
+        << c.what << ": " << cap.texts(LogLevel::Error)[0];
+  }
+}
+
+TEST_F(LoaderFixture, UnknownVersionAndBrokenJsonAreRefused) {
+  std::ofstream(dir / "scenes/Bad.json") << "{ not json";
+  write("scenes/V.json", {{"version", 2}, {"kind", "scene"}, {"objects", json::array()}});
+  LogCapture cap;
+  EXPECT_FALSE(e.loadSceneNow("Bad"));
+  EXPECT_FALSE(e.loadSceneNow("V"));
+  EXPECT_FALSE(e.loadSceneNow("../escape"));
+  auto errs = cap.texts(LogLevel::Error);
+  ASSERT_EQ(errs.size(), 3u);
+  EXPECT_EQ(errs[0], "content/scenes/Bad.json: -: not valid JSON");
+  EXPECT_EQ(errs[1], "content/scenes/V.json: -: version: unknown version 2 (this build reads 1)");
+}
+
+TEST_F(LoaderFixture, ATemplateThatContainsItselfStopsWithAnError) {
+  write("templates/loop.json", tpl({{"name", "L"}, {"children", {{{"template", "loop"}}}}}));
+  LogCapture cap;
+  Object* o = e.instantiate(*lib->getTemplate("loop"));
+  EXPECT_EQ(o, nullptr);
+  EXPECT_EQ(e.objectCount(), 0u);
+  ASSERT_FALSE(cap.texts(LogLevel::Error).empty());
+  EXPECT_NE(cap.texts(LogLevel::Error)[0].find("templates nest too deep"), std::string::npos);
+}

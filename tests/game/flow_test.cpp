@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "game/flow/GameContext.h"
+#include "game/flow/SingletonComponent.h"
+#include "game/flow/UI.h"
+
+using namespace eng;
+using namespace veggo;
+
+namespace {
+
+class KeepsBase : public SingletonComponent<KeepsBase> {};
+class OwnCreation : public SingletonComponent<OwnCreation> {
+ public:
+  void onCreate() override {}  // replaces the base step, so no duplicate check
+  static void forget() { instance.reset(); }
+};
+
+struct FlowFixture : ::testing::Test {
+  Engine e;
+  void SetUp() override {
+    setGameEngine(&e);
+    Log::setEcho(false);
+  }
+  void TearDown() override {
+    e.clear();
+    setGameEngine(nullptr);
+  }
+};
+
+}  // namespace
+
+TEST_F(FlowFixture, SecondSingletonRemovesItselfAndTheFirstStays) {
+  Object* a = e.createObject("a");
+  Object* b = e.createObject("b");
+  auto* first = a->addComponent<KeepsBase>();
+  auto* second = b->addComponent<KeepsBase>();
+  e.frame(1 / 60.f);
+  EXPECT_EQ(KeepsBase::Instance(), first);
+  EXPECT_EQ(b->getComponent<KeepsBase>(), nullptr);
+  EXPECT_NE(e.findByName("b"), nullptr);  // only the component went
+  (void)second;
+}
+
+TEST_F(FlowFixture, LazyLookupFindsTheComponentOrLogsAndReturnsEmpty) {
+  OwnCreation::forget();
+  {
+    LogCapture cap;
+    EXPECT_EQ(OwnCreation::Instance(), nullptr);
+    ASSERT_EQ(cap.texts(LogLevel::Error).size(), 1u);
+    EXPECT_EQ(cap.texts(LogLevel::Error)[0], "OwnCreation このコンポーネントを持つシーンオブジェクトがシーンにありません。");
+  }
+  Object* o = e.createObject("cam");
+  auto* c = o->addComponent<OwnCreation>();
+  EXPECT_EQ(OwnCreation::Instance(), c);
+}
+
+TEST_F(FlowFixture, ADestroyedInstanceCountsAsEmptyAfterAReload) {
+  e.setSceneBuilder([](Engine& en, const std::string&) {
+    en.createObject("holder")->addComponent<KeepsBase>();
+    return true;
+  });
+  ASSERT_TRUE(e.loadSceneNow("Main"));
+  auto* old = KeepsBase::Instance();
+  ASSERT_NE(old, nullptr);
+  e.loadScene("Main");
+  e.frame(1 / 60.f);
+  auto* fresh = KeepsBase::Instance();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(e.findByName("holder")->getComponent<KeepsBase>(), fresh);
+}
+
+TEST_F(FlowFixture, MenuButtonSwitchesOnlyMenuAndInGame) {
+  Object* ui = e.constructObject("UI");
+  auto* u = ui->addComponent<UI>();
+  const char* names[] = {"menu", "inGame", "levelComplete", "levelFail", "continueLevel", "title"};
+  std::vector<Object*> roots;
+  for (auto* n : names) roots.push_back(e.createObject(n));
+  u->menu = roots[0];
+  u->inGame = roots[1];
+  u->levelComplete = roots[2];
+  u->levelFail = roots[3];
+  u->continueLevel = roots[4];
+  u->title = roots[5];
+  roots[1]->setActive(false);
+  e.finishConstruction(ui);
+  Object* m = e.createObject("Menu");
+  auto* menu = m->addComponent<Menu>();
+  menu->MenuButtonClicked();
+  EXPECT_FALSE(roots[0]->activeSelf());
+  EXPECT_TRUE(roots[1]->activeSelf());
+  EXPECT_TRUE(roots[5]->activeSelf());
+  for (int i = 2; i < 5; ++i) EXPECT_TRUE(roots[i]->activeSelf());
+}
+
+TEST_F(FlowFixture, PreLoadLoadsMainOnItsFirstFrame) {
+  std::vector<std::string> loads;
+  e.setSceneBuilder([&](Engine& en, const std::string& n) {
+    loads.push_back(n);
+    if (n == "Start") en.createObject("pre")->addComponent<PreLoad>();
+    return true;
+  });
+  ASSERT_TRUE(e.loadSceneNow("Start"));
+  e.frame(1 / 60.f);
+  EXPECT_EQ(loads, (std::vector<std::string>{"Start", "Main"}));
+  Object* g = e.createObject("g");
+  g->addComponent<GamePlayControl>();
+  EXPECT_EQ(e.targetFrameRate(), 60);
+  EXPECT_EQ(GamePlayControl::Instance.get(), g->getComponent<GamePlayControl>());
+}
