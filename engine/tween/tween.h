@@ -118,6 +118,7 @@ class Tween : public Handleable {
     Ref<Object> object;
     Ref<Component> component;
     bool bound = false;
+    bool hasComponent = false;
     bool alive() const;
     bool active() const;
     bool kept() const;
@@ -131,6 +132,7 @@ class Tween : public Handleable {
   void gotoTime(float t, bool silent);
   // Ends without callbacks.
   void drop() { ended_ = true; }
+  bool relative() const { return relative_; }
 
   Tweens* owner_;
   Sequence* parent_ = nullptr;
@@ -150,7 +152,6 @@ class Tween : public Handleable {
   float time_ = 0;
   int loops_ = 1;
   LoopType loopType_ = LoopType::Restart;
-  uint64_t loadGeneration_ = 0;
   bool relative_ = false;
   bool realTime_ = false;
   bool started_ = false;
@@ -158,9 +159,6 @@ class Tween : public Handleable {
   bool ended_ = false;
   bool paused_ = false;
   bool entered_ = false;  // seen by the scheduler's update; too late to join a sequence
-
- protected:
-  bool relative() const { return relative_; }
 };
 
 // A weak handle to a tween; empty once the tween has ended.
@@ -212,14 +210,17 @@ class Sequence : public Tween {
  private:
   friend class Tweens;
   explicit Sequence(Tweens& owner);
+  // A tween or a callback, placed at `at` seconds on the timeline.
   struct Step {
     float at = 0;
-    std::unique_ptr<Tween> tween;  // or
+    std::unique_ptr<Tween> tween;
     std::function<void()> call;
   };
-  bool adopt(Tween& t, const char* how);
+  std::unique_ptr<Tween> take(Tween& t, const char* how);
   void place(float at, std::unique_ptr<Tween> t);
   void shift(float seconds);
+  void enterLoop(bool forward);
+  float eased(float visual) const;
   void playTo(float pos, bool silent);
   void moveSteps(float from, float to, bool silent);
 
@@ -301,11 +302,13 @@ class Tweens : public Subsystem {
   Tween& punch(Transform& t, std::function<Vec3()> get, std::function<void(Vec3)> set, Vec3 punch, float duration,
                int vibrato, float elasticity);
   Tween& rotation(Transform& t, bool local, Vec3 eulerEnd, float duration, RotateMode mode);
+  Tween& rotationTween(std::function<Vec3()> get, std::function<void(Vec3)> set, Vec3 eulerEnd, float duration,
+                       RotateMode mode);
+  Tween& axisMove(Transform& t, int axis, bool local, float end, float duration);
+  int killMatching(const std::function<bool(const Tween&)>& match, bool nested, bool complete);
 
   std::vector<std::unique_ptr<Tween>> active_;
   std::vector<std::unique_ptr<Tween>> pending_;  // made since the last update
-  uint64_t loadGeneration_ = 0;
-  int busy_ = 0;  // inside the update: removal waits
 };
 
 }  // namespace eng

@@ -1,0 +1,106 @@
+// Runs the real veggo binary headless, as a player's script or a tool would.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct AppRun {
+  int exitCode = -1;
+  std::vector<nlohmann::json> trace;
+  std::string output;
+};
+
+fs::path tempDir(const std::string& tag) {
+  fs::path d = fs::temp_directory_path() / ("veggo-app-" + std::to_string(::getpid()) + "-" + tag);
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+// Arguments are fixed strings chosen by the tests, quoted for the shell.
+AppRun runApp(const std::vector<std::string>& args, const fs::path& dir) {
+  std::string cmd = std::string(VEGGO_BINARY_DIR) + "/veggo";
+  for (auto& a : args) cmd += " '" + a + "'";
+  cmd += " > '" + (dir / "out.txt").string() + "' 2>&1";
+  AppRun r;
+  int st = std::system(cmd.c_str());
+  r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::ifstream out(dir / "out.txt");
+  std::stringstream ss;
+  ss << out.rdbuf();
+  r.output = ss.str();
+  std::ifstream t(dir / "t.jsonl");
+  for (std::string line; std::getline(t, line);) r.trace.push_back(nlohmann::json::parse(line));
+  return r;
+}
+
+std::vector<nlohmann::json> ofType(const AppRun& r, const std::string& type) {
+  std::vector<nlohmann::json> out;
+  for (auto& l : r.trace)
+    if (l["type"] == type) out.push_back(l);
+  return out;
+}
+
+}  // namespace
+
+TEST(App, HeadlessStartLoadsMainAndTracesTheScreenRoots) {
+  fs::path d = tempDir("start");
+  AppRun r = runApp({"--headless", "--frames", "5", "--trace", (d / "t.jsonl").string(), "--data-dir", (d / "data").string()}, d);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto scenes = ofType(r, "scene");
+  ASSERT_EQ(scenes.size(), 2u);
+  EXPECT_EQ(scenes[0]["name"], "Start");
+  EXPECT_EQ(scenes[1]["name"], "Main");
+  std::map<std::string, bool> shown;
+  for (auto& s : ofType(r, "screen")) shown[s["root"]] = s["shown"];
+  EXPECT_TRUE(shown["title"]);
+  EXPECT_TRUE(shown["menu"]);
+  EXPECT_FALSE(shown["inGame"]);
+  for (auto& l : r.trace) {
+    EXPECT_TRUE(l.contains("frame") && l.contains("t") && l.contains("type")) << l.dump();
+  }
+  EXPECT_TRUE(fs::exists(d / "data" / "settings.db"));
+}
+
+TEST(App, SettingsFromTheCommandLineAreTypedAndTraced) {
+  fs::path d = tempDir("set");
+  AppRun r = runApp({"--headless", "--frames", "1", "--trace", (d / "t.jsonl").string(), "--data-dir",
+                     (d / "data").string(), "--set", "currentlevel=3", "--set", "spawnPosX=2", "--set", "custom=1.5",
+                     "--set", "name=it's"},
+                    d);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  std::map<std::string, nlohmann::json> set;
+  for (auto& s : ofType(r, "setting")) set[s["key"]] = s["value"];
+  EXPECT_EQ(set["currentlevel"], 3);
+  EXPECT_TRUE(set["spawnPosX"].is_number_float());
+  EXPECT_DOUBLE_EQ(set["custom"].get<double>(), 1.5);
+  EXPECT_EQ(set["name"], "it's");
+}
+
+TEST(App, BadOptionsGiveUsageAndExitCode2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"}, {"--frames", "x"}, {"--until", "never"}, {"--screen", "10"}, {"--set", "novalue"},
+      {"--set", "currentlevel=abc"}, {"--script", "1 jump A"}, {"--frames"},
+  };
+  fs::path d = tempDir("bad");
+  for (auto& args : cases) {
+    std::vector<std::string> a = {"--headless", "--data-dir", (d / "data").string()};
+    a.insert(a.end(), args.begin(), args.end());
+    AppRun r = runApp(a, d);
+    EXPECT_EQ(r.exitCode, 2) << args[0];
+    EXPECT_NE(r.output.find("usage: veggo"), std::string::npos) << args[0];
+  }
+}
