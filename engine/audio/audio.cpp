@@ -11,8 +11,10 @@ constexpr size_t kMaxRecorded = 4096;
 }
 
 Audio* Audio::of(Engine& engine) {
-  if (auto* a = engine.subsystem<Audio>()) return a;
-  return engine.addSubsystem<Audio>(engine);
+  Audio* a = engine.subsystem<Audio>();
+  if (!a) a = engine.addSubsystem<Audio>(&engine);
+  a->engine_ = &engine;
+  return a;
 }
 
 void Audio::play(const std::string& clipId, float volume) {
@@ -20,7 +22,7 @@ void Audio::play(const std::string& clipId, float volume) {
   float v = volume * master_;
   if (v < 0.f) v = 0.f;
   if (played_.size() >= kMaxRecorded) played_.erase(played_.begin(), played_.begin() + kMaxRecorded / 2);
-  played_.push_back({clipId, v, engine_.time().frameCount()});
+  played_.push_back({clipId, v, engine_ ? engine_->time().frameCount() : 0});
   Trace::emit("clip", {{"clip", clipId}, {"volume", v}});
   if (backend_) backend_->play(clipId, v);
 }

@@ -46,7 +46,9 @@ class Audio : public Subsystem {
   // The engine's audio; installs one on first use. Call it at set-up, not from inside another
   // subsystem's hook.
   static Audio* of(Engine& engine);
-  explicit Audio(Engine& engine) : engine_(engine) {}
+  // The engine (for frame numbers) is picked up by of() and by the frame hooks.
+  explicit Audio(Engine* engine = nullptr) : engine_(engine) {}
+  void input(Engine& engine) override { engine_ = &engine; }
 
   // Null: headless (recorded and traced only).
   void setBackend(std::shared_ptr<AudioBackend> backend) { backend_ = std::move(backend); }
@@ -64,7 +66,7 @@ class Audio : public Subsystem {
   void clearPlayed() { played_.clear(); }
 
  private:
-  Engine& engine_;
+  Engine* engine_;
   std::shared_ptr<AudioBackend> backend_;
   std::vector<PlayedClip> played_;
   float master_ = 1.f;

@@ -14,7 +14,7 @@ std::vector<std::filesystem::path>& roots() {
   return r;
 }
 
-constexpr const char* kExtensions[] = {".svg", ".png", ".wav", ".ogg", ".json"};
+constexpr const char* kExtensions[] = {".svg", ".png", ".wav", ".ogg", ".json", ".ttf", ".otf"};
 
 }  // namespace
 

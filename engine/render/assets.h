@@ -11,7 +11,7 @@
 namespace eng {
 
 // The first existing file for the id, trying the roots in order and, in each, the id as
-// given and then with the known extensions (.svg .png .wav .ogg .json). Ids that could
+// given and then with the known extensions (.svg .png .wav .ogg .json .ttf .otf). Ids that could
 // leave a root (absolute, "..", backslashes, empty segments) resolve to nothing.
 std::optional<std::filesystem::path> resolveAsset(std::string_view id);
 

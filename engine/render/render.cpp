@@ -15,7 +15,7 @@ namespace eng {
 
 namespace {
 
-Color multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color mulColor(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -169,7 +169,7 @@ WorldRect SpriteMask::worldBounds() const {
 
 // ------------------------------------------------------------------ ShapeRenderer
 
-Color ShapeRenderer::finalColor() const { return multiply(sharedMaterial ? sharedMaterial->color : Color{}, tint); }
+Color ShapeRenderer::finalColor() const { return mulColor(sharedMaterial ? sharedMaterial->color : Color{}, tint); }
 
 std::vector<Vec2> ShapeRenderer::localOutline() const {
   float hx = size.x * 0.5f, hy = size.y * 0.5f;

@@ -90,4 +90,8 @@ class BottleControl : public eng::Component {
   void playSound(const char* key);
 };
 
+// Registers BottleControl, CameraFollow, CameraViewManager, AudioManager and HapticFeedback
+// with their scene fields and operations. Safe to call more than once.
+void registerCharacterComponents();
+
 }  // namespace veggo

@@ -56,10 +56,20 @@ class Entity_LoadStageIdList : public eng::Component {
     int32_t room2 = 0;
     int32_t room3 = 0;
     int32_t room4 = 0;
+    void describe(eng::FieldVisitor& v) {
+      v.field("room1", room1);
+      v.field("room2", room2);
+      v.field("room3", room3);
+      v.field("room4", room4);
+    }
   };
   struct Sheet {
     std::string name;
     std::vector<Param> list;
+    void describe(eng::FieldVisitor& v) {
+      v.field("name", name);
+      v.field("list", list);
+    }
   };
 
   std::vector<Sheet> sheets;

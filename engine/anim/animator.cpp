@@ -1,0 +1,886 @@
+#include "engine/anim/animator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <typeindex>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/particles.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/render/assets.h"
+#include "engine/render/render.h"
+
+namespace eng {
+
+using json = nlohmann::json;
+using Ctrl = AnimationController;
+
+// ------------------------------------------------------------------ parsing
+
+struct ControllerParser {
+  std::string source;
+  std::string error;
+  Ctrl& c;
+
+  bool fail(const std::string& where, const std::string& what) {
+    if (error.empty()) error = source + ": " + where + ": " + what;
+    return false;
+  }
+
+  bool number(const json& j, const std::string& where, float& out) {
+    if (!j.is_number()) return fail(where, "expected a number");
+    out = j.get<float>();
+    if (!std::isfinite(out)) return fail(where, "expected a finite number");
+    return true;
+  }
+
+  bool boolean(const json& j, const std::string& where, bool& out) {
+    if (!j.is_boolean()) return fail(where, "expected true or false");
+    out = j.get<bool>();
+    return true;
+  }
+
+  bool text(const json& j, const std::string& where, std::string& out) {
+    if (!j.is_string()) return fail(where, "expected a string");
+    out = j.get<std::string>();
+    return true;
+  }
+
+  // A key value: a number, a bool, [numbers...] or a "#rrggbb(aa)" colour.
+  bool value(const json& j, const std::string& where, Ctrl::Key& k, int& width) {
+    if (j.is_boolean()) {
+      k.v[0] = j.get<bool>() ? 1.f : 0.f;
+      width = 1;
+      return true;
+    }
+    if (j.is_number()) {
+      width = 1;
+      return number(j, where, k.v[0]);
+    }
+    if (j.is_array()) {
+      if (j.empty() || j.size() > 4) return fail(where, "expected 1 to 4 numbers");
+      for (size_t i = 0; i < j.size(); ++i)
+        if (!number(j[i], where + "[" + std::to_string(i) + "]", k.v[i])) return false;
+      width = static_cast<int>(j.size());
+      return true;
+    }
+    if (j.is_string()) {
+      std::string s = j.get<std::string>();
+      bool hex = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+                 std::all_of(s.begin() + 1, s.end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); });
+      if (!hex) return fail(where, "expected a number, a list of numbers or a #rrggbb colour");
+      for (size_t i = 0; i < 4; ++i)
+        k.v[i] = 1 + 2 * i < s.size() ? static_cast<float>(std::stoi(s.substr(1 + 2 * i, 2), nullptr, 16)) / 255.f : 1.f;
+      width = 4;
+      return true;
+    }
+    return fail(where, "expected a value");
+  }
+
+  bool parameters(const json& j) {
+    if (!j.is_array()) return fail("parameters", "expected a list");
+    for (size_t i = 0; i < j.size(); ++i) {
+      std::string w = "parameters[" + std::to_string(i) + "]";
+      const json& p = j[i];
+      if (!p.is_object()) return fail(w, "expected an object");
+      Ctrl::Parameter par;
+      if (!p.contains("name") || !text(p["name"], w + ".name", par.name)) return fail(w + ".name", "missing");
+      if (par.name.empty()) return fail(w + ".name", "empty name");
+      if (c.findParameter(par.name) >= 0) return fail(w + ".name", "duplicate parameter '" + par.name + "'");
+      std::string type = "bool";
+      if (p.contains("type") && !text(p["type"], w + ".type", type)) return false;
+      if (type == "bool") par.type = Ctrl::Parameter::Type::Bool;
+      else if (type == "trigger") par.type = Ctrl::Parameter::Type::Trigger;
+      else if (type == "int") par.type = Ctrl::Parameter::Type::Int;
+      else if (type == "float") par.type = Ctrl::Parameter::Type::Float;
+      else return fail(w + ".type", "unknown type '" + type + "' (bool, trigger, int, float)");
+      if (p.contains("default")) {
+        const json& d = p["default"];
+        if (d.is_boolean())
+          par.defaultValue = d.get<bool>() ? 1.f : 0.f;
+        else if (!number(d, w + ".default", par.defaultValue))
+          return false;
+        if (par.type == Ctrl::Parameter::Type::Int) par.defaultValue = std::round(par.defaultValue);
+      }
+      c.parameters_.push_back(std::move(par));
+    }
+    return true;
+  }
+
+  bool track(const json& j, const std::string& w, Ctrl::Track& t) {
+    if (!j.is_object()) return fail(w, "expected an object");
+    if (j.contains("path") && !text(j["path"], w + ".path", t.path)) return false;
+    std::string prop;
+    if (!j.contains("property")) return fail(w + ".property", "missing");
+    if (!text(j["property"], w + ".property", prop)) return false;
+    int minW = 1, maxW = 4;
+    if (prop == "position") t.property = Ctrl::Track::Property::Position, minW = 2, maxW = 3;
+    else if (prop == "rotation") t.property = Ctrl::Track::Property::Rotation, maxW = 1;
+    else if (prop == "scale") t.property = Ctrl::Track::Property::Scale, maxW = 3;
+    else if (prop == "active") t.property = Ctrl::Track::Property::Active, maxW = 1;
+    else if (prop == "color") t.property = Ctrl::Track::Property::Color, minW = 3;
+    else if (auto dot = prop.find('.'); dot != std::string::npos && dot > 0 && dot + 1 < prop.size()) {
+      t.property = Ctrl::Track::Property::Field;
+      t.componentType = prop.substr(0, dot);
+      t.field = prop.substr(dot + 1);
+    } else {
+      return fail(w + ".property",
+                  "unknown property '" + prop + "' (position, rotation, scale, active, color, Type.field)");
+    }
+    if (!j.contains("keys") || !j["keys"].is_array() || j["keys"].empty()) return fail(w + ".keys", "expected a list of keys");
+    const json& keys = j["keys"];
+    for (size_t i = 0; i < keys.size(); ++i) {
+      std::string kw = w + ".keys[" + std::to_string(i) + "]";
+      if (!keys[i].is_object()) return fail(kw, "expected an object");
+      Ctrl::Key k;
+      if (!keys[i].contains("time") || !number(keys[i]["time"], kw + ".time", k.time)) return fail(kw + ".time", "missing");
+      if (k.time < 0) return fail(kw + ".time", "negative time");
+      if (!keys[i].contains("value")) return fail(kw + ".value", "missing");
+      int width = 0;
+      if (!value(keys[i]["value"], kw + ".value", k, width)) return false;
+      if (t.property == Ctrl::Track::Property::Color && width == 3) k.v[3] = 1.f, width = 4;
+      if (width < minW || width > maxW)
+        return fail(kw + ".value", "expected " + std::to_string(minW) + " to " + std::to_string(maxW) + " values for " + prop);
+      if (i == 0) t.width = width;
+      else if (width != t.width) return fail(kw + ".value", "keys of one track must have the same number of values");
+      t.keys.push_back(k);
+    }
+    std::stable_sort(t.keys.begin(), t.keys.end(), [](const Ctrl::Key& a, const Ctrl::Key& b) { return a.time < b.time; });
+    return true;
+  }
+
+  bool clips(const json& j) {
+    if (!j.is_object()) return fail("clips", "expected an object of clips by name");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      std::string w = "clips." + it.key();
+      const json& cj = it.value();
+      if (!cj.is_object()) return fail(w, "expected an object");
+      Ctrl::Clip clip;
+      clip.name = it.key();
+      if (cj.contains("loop") && !boolean(cj["loop"], w + ".loop", clip.loop)) return false;
+      float end = 0;
+      if (cj.contains("tracks")) {
+        if (!cj["tracks"].is_array()) return fail(w + ".tracks", "expected a list");
+        for (size_t i = 0; i < cj["tracks"].size(); ++i) {
+          Ctrl::Track t;
+          if (!track(cj["tracks"][i], w + ".tracks[" + std::to_string(i) + "]", t)) return false;
+          end = std::max(end, t.keys.back().time);
+          clip.tracks.push_back(std::move(t));
+        }
+      }
+      if (cj.contains("events")) {
+        if (!cj["events"].is_array()) return fail(w + ".events", "expected a list");
+        for (size_t i = 0; i < cj["events"].size(); ++i) {
+          std::string ew = w + ".events[" + std::to_string(i) + "]";
+          const json& ej = cj["events"][i];
+          if (!ej.is_object()) return fail(ew, "expected an object");
+          Ctrl::Event e;
+          if (!ej.contains("time") || !number(ej["time"], ew + ".time", e.time)) return fail(ew + ".time", "missing");
+          if (e.time < 0) return fail(ew + ".time", "negative time");
+          if (!ej.contains("operation") || !text(ej["operation"], ew + ".operation", e.operation) || e.operation.empty())
+            return fail(ew + ".operation", "missing operation name");
+          if (ej.contains("arg")) {
+            const json& a = ej["arg"];
+            if (a.is_string()) e.arg = a.get<std::string>();
+            else if (a.is_number() || a.is_boolean()) e.arg = a.dump();
+            else return fail(ew + ".arg", "expected a string or a number");
+          }
+          end = std::max(end, e.time);
+          clip.events.push_back(std::move(e));
+        }
+        std::stable_sort(clip.events.begin(), clip.events.end(),
+                         [](const Ctrl::Event& a, const Ctrl::Event& b) { return a.time < b.time; });
+      }
+      clip.length = end;
+      if (cj.contains("length")) {
+        if (!number(cj["length"], w + ".length", clip.length)) return false;
+        if (clip.length < 0) return fail(w + ".length", "negative length");
+      }
+      c.clips_.push_back(std::move(clip));
+    }
+    return true;
+  }
+
+  int clipIndex(const std::string& name) const {
+    for (size_t i = 0; i < c.clips_.size(); ++i)
+      if (c.clips_[i].name == name) return static_cast<int>(i);
+    return -1;
+  }
+
+  bool states(const json& j) {
+    if (!j.is_array() || j.empty()) return fail("states", "expected a non-empty list");
+    for (size_t i = 0; i < j.size(); ++i) {
+      std::string w = "states[" + std::to_string(i) + "]";
+      const json& sj = j[i];
+      if (!sj.is_object()) return fail(w, "expected an object");
+      Ctrl::State s;
+      if (!sj.contains("name") || !text(sj["name"], w + ".name", s.name) || s.name.empty())
+        return fail(w + ".name", "missing state name");
+      if (c.findState(s.name) >= 0) return fail(w + ".name", "duplicate state '" + s.name + "'");
+      if (sj.contains("clip")) {
+        std::string clip;
+        if (!text(sj["clip"], w + ".clip", clip)) return false;
+        s.clip = clipIndex(clip);
+        if (s.clip < 0) return fail(w + ".clip", "no clip named '" + clip + "'");
+      }
+      if (sj.contains("speed") && !number(sj["speed"], w + ".speed", s.speed)) return false;
+      c.states_.push_back(std::move(s));
+    }
+    return true;
+  }
+
+  bool condition(const json& j, const std::string& w, Ctrl::Condition& cond) {
+    using Op = Ctrl::Condition::Op;
+    using Type = Ctrl::Parameter::Type;
+    if (!j.is_object()) return fail(w, "expected an object");
+    std::string name, op;
+    if (!j.contains("param") || !text(j["param"], w + ".param", name)) return fail(w + ".param", "missing");
+    cond.param = c.findParameter(name);
+    if (cond.param < 0) return fail(w + ".param", "no parameter named '" + name + "'");
+    Type type = c.parameters_[static_cast<size_t>(cond.param)].type;
+    if (!j.contains("op") || !text(j["op"], w + ".op", op)) return fail(w + ".op", "missing");
+    bool boolish = type == Type::Bool || type == Type::Trigger;
+    if (op == "true" && boolish) cond.op = Op::True;
+    else if (op == "false" && type == Type::Bool) cond.op = Op::False;
+    else if (op == "trigger" && boolish) cond.op = Op::Trigger;
+    else if (op == "greater" && !boolish) cond.op = Op::Greater;
+    else if (op == "less" && !boolish) cond.op = Op::Less;
+    else if (op == "equals" && !boolish) cond.op = Op::Equals;
+    else if (op == "notEquals" && !boolish) cond.op = Op::NotEquals;
+    else return fail(w + ".op", "'" + op + "' does not apply to parameter '" + name + "'");
+    if (j.contains("value")) {
+      const json& v = j["value"];
+      if (v.is_boolean()) cond.value = v.get<bool>() ? 1.f : 0.f;
+      else if (!number(v, w + ".value", cond.value)) return false;
+    }
+    return true;
+  }
+
+  bool transitions(const json& j) {
+    if (!j.is_array()) return fail("transitions", "expected a list");
+    for (size_t i = 0; i < j.size(); ++i) {
+      std::string w = "transitions[" + std::to_string(i) + "]";
+      const json& tj = j[i];
+      if (!tj.is_object()) return fail(w, "expected an object");
+      Ctrl::Transition t;
+      std::string from = "any", to;
+      if (tj.contains("from") && !text(tj["from"], w + ".from", from)) return false;
+      if (from != "any") {
+        t.from = c.findState(from);
+        if (t.from < 0) return fail(w + ".from", "no state named '" + from + "'");
+      }
+      if (!tj.contains("to") || !text(tj["to"], w + ".to", to)) return fail(w + ".to", "missing");
+      t.to = c.findState(to);
+      if (t.to < 0) return fail(w + ".to", "no state named '" + to + "'");
+      if (tj.contains("conditions")) {
+        if (!tj["conditions"].is_array()) return fail(w + ".conditions", "expected a list");
+        for (size_t k = 0; k < tj["conditions"].size(); ++k) {
+          Ctrl::Condition cond;
+          if (!condition(tj["conditions"][k], w + ".conditions[" + std::to_string(k) + "]", cond)) return false;
+          t.conditions.push_back(cond);
+        }
+      }
+      if (tj.contains("hasExitTime") && !boolean(tj["hasExitTime"], w + ".hasExitTime", t.hasExitTime)) return false;
+      if (tj.contains("exitTime") && !number(tj["exitTime"], w + ".exitTime", t.exitTime)) return false;
+      if (tj.contains("canTransitionToSelf") &&
+          !boolean(tj["canTransitionToSelf"], w + ".canTransitionToSelf", t.canTransitionToSelf))
+        return false;
+      c.transitions_.push_back(std::move(t));
+    }
+    return true;
+  }
+
+  bool run(const json& root) {
+    if (!root.is_object()) return fail("(root)", "expected a JSON object");
+    if (root.contains("version")) {
+      float v = 0;
+      if (!number(root["version"], "version", v)) return false;
+      if (v != 1.f) return fail("version", "unsupported version " + root["version"].dump() + " (expected 1)");
+    }
+    if (root.contains("parameters") && !parameters(root["parameters"])) return false;
+    if (root.contains("clips") && !clips(root["clips"])) return false;
+    if (!root.contains("states")) return fail("states", "missing");
+    if (!states(root["states"])) return false;
+    if (root.contains("defaultState")) {
+      std::string d;
+      if (!text(root["defaultState"], "defaultState", d)) return false;
+      c.defaultState_ = c.findState(d);
+      if (c.defaultState_ < 0) return fail("defaultState", "no state named '" + d + "'");
+    }
+    if (root.contains("transitions") && !transitions(root["transitions"])) return false;
+    return true;
+  }
+};
+
+namespace {
+
+std::map<std::string, std::shared_ptr<const Ctrl>, std::less<>>& controllerCache() {
+  static std::map<std::string, std::shared_ptr<const Ctrl>, std::less<>> m;
+  return m;
+}
+
+// Writes one named field of a component through its registered visitor.
+class FieldWriter : public FieldVisitor {
+ public:
+  FieldWriter(std::string_view name, const float* lerped, const float* stepped, int width)
+      : name_(name), v_(lerped), s_(stepped), width_(width) {}
+  bool wrote = false;
+
+  void field(std::string_view n, bool& b) override {
+    if (n == name_) set(b, s_[0] != 0.f);
+  }
+  void field(std::string_view n, int& i) override {
+    if (n == name_) set(i, static_cast<int>(std::lround(s_[0])));
+  }
+  void field(std::string_view n, float& f) override {
+    if (n == name_) set(f, v_[0]);
+  }
+  void field(std::string_view, std::string&) override {}
+  void field(std::string_view n, Vec2& p) override {
+    if (n == name_) set(p, Vec2{v_[0], width_ >= 2 ? v_[1] : p.y});
+  }
+  void field(std::string_view n, Vec3& p) override {
+    if (n == name_) set(p, Vec3{v_[0], width_ >= 2 ? v_[1] : p.y, width_ >= 3 ? v_[2] : p.z});
+  }
+  void field(std::string_view n, Color& c) override {
+    if (n == name_ && width_ >= 3) set(c, Color{v_[0], v_[1], v_[2], width_ >= 4 ? v_[3] : c.a});
+  }
+  void field(std::string_view, TemplateRef&) override {}
+  void field(std::string_view, AssetRef&) override {}
+  void refField(std::string_view, RefBase&, const RefInfo&) override {}
+  void listField(std::string_view, ListAccess&) override {}
+  void structField(std::string_view, const std::function<void(FieldVisitor&)>&) override {}
+
+ private:
+  template <class T>
+  void set(T& slot, const T& v) {
+    slot = v;
+    wrote = true;
+  }
+  std::string_view name_;
+  const float* v_;
+  const float* s_;
+  int width_;
+};
+
+bool writeField(Component& c, std::string_view field, const float* lerped, const float* stepped, int width) {
+  const ComponentType* t = c.type();
+  if (!t || !t->visit) return false;
+  FieldWriter w(field, lerped, stepped, width);
+  t->visit(c, w);
+  return w.wrote;
+}
+
+void sample(const Ctrl::Track& t, float time, float lerped[4], float stepped[4]) {
+  const auto& k = t.keys;
+  auto copy = [](const Ctrl::Key& key, float out[4]) { std::copy(key.v, key.v + 4, out); };
+  if (time <= k.front().time || k.size() == 1) {
+    copy(k.front(), lerped);
+    copy(k.front(), stepped);
+    return;
+  }
+  if (time >= k.back().time) {
+    copy(k.back(), lerped);
+    copy(k.back(), stepped);
+    return;
+  }
+  size_t i = 0;
+  while (i + 1 < k.size() && k[i + 1].time <= time) ++i;
+  const Ctrl::Key& a = k[i];
+  const Ctrl::Key& b = k[i + 1];
+  float span = b.time - a.time;
+  float f = span > 0 ? (time - a.time) / span : 1.f;
+  for (int c = 0; c < 4; ++c) lerped[c] = lerpUnclamped(a.v[c], b.v[c], f);
+  copy(a, stepped);
+}
+
+float angleDiff(float a, float b) {
+  float d = std::fmod(std::fabs(a - b), 360.f);
+  return std::min(d, 360.f - d);
+}
+
+}  // namespace
+
+std::shared_ptr<const Ctrl> Ctrl::parse(std::string_view jsonText, const std::string& source, std::string& error) {
+  json root = json::parse(jsonText.begin(), jsonText.end(), nullptr, false);
+  if (root.is_discarded()) {
+    error = source + ": not valid JSON";
+    return nullptr;
+  }
+  auto c = std::make_shared<Ctrl>();
+  c->source_ = source;
+  ControllerParser p{source, {}, *c};
+  if (!p.run(root)) {
+    error = p.error;
+    return nullptr;
+  }
+  error.clear();
+  return c;
+}
+
+std::shared_ptr<const Ctrl> Ctrl::load(std::string_view id) {
+  std::string fileId = id.rfind("anim/", 0) == 0 ? std::string(id) : "anim/" + std::string(id);
+  auto& cache = controllerCache();
+  if (auto it = cache.find(fileId); it != cache.end()) return it->second;
+  std::shared_ptr<const Ctrl> c;
+  auto path = resolveAsset(fileId);
+  if (!path || path->extension() != ".json") {
+    Log::error("Animation controller " + std::string(id) + ": no file " + fileId + ".json");
+  } else {
+    std::ifstream in(*path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string error;
+    c = parse(ss.str(), path->string(), error);
+    if (!c) Log::error("Animation controller " + std::string(id) + ": " + error);
+  }
+  cache.emplace(fileId, c);
+  return c;
+}
+
+void Ctrl::clearCache() { controllerCache().clear(); }
+
+int Ctrl::findParameter(std::string_view name) const {
+  for (size_t i = 0; i < parameters_.size(); ++i)
+    if (parameters_[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+int Ctrl::findState(std::string_view name) const {
+  for (size_t i = 0; i < states_.size(); ++i)
+    if (states_[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+// ------------------------------------------------------------------ Animator
+
+bool Animator::ensureController() const {
+  // An empty id is not an attempt: code may name (or hand over) the controller later.
+  if (!ctrl_ && !loadTried_ && !controller.id.empty()) {
+    loadTried_ = true;
+    ctrl_ = Ctrl::load(controller.id);
+    if (ctrl_) {
+      auto* self = const_cast<Animator*>(this);
+      self->resetToDefaults();
+    }
+  }
+  return ctrl_ != nullptr;
+}
+
+void Animator::setController(std::shared_ptr<const AnimationController> c) {
+  ctrl_ = std::move(c);
+  loadTried_ = true;
+  warned_.clear();
+  bound_.clear();
+  resetToDefaults();
+}
+
+void Animator::resetToDefaults() {
+  values_.clear();
+  state_ = -1;
+  if (!ctrl_) return;
+  for (const auto& p : ctrl_->parameters()) values_.push_back(p.defaultValue);
+  enterState(ctrl_->defaultState(), 0.f);
+}
+
+int Animator::param(std::string_view name, const char* what) const {
+  if (!ensureController()) {
+    if (warned_.insert("param:" + std::string(name)).second)
+      Log::warning("Animator without a controller ignores " + std::string(what) + " '" + std::string(name) + "'",
+                   object().name());
+    return -1;
+  }
+  int i = ctrl_->findParameter(name);
+  if (i < 0 && warned_.insert("param:" + std::string(name)).second)
+    Log::warning("Animator " + ctrl_->source() + " has no parameter '" + std::string(name) + "' (" + what + " ignored)",
+                 object().name());
+  return i;
+}
+
+namespace {
+using PType = AnimationController::Parameter::Type;
+bool typeFits(PType have, std::initializer_list<PType> want) {
+  return std::find(want.begin(), want.end(), have) != want.end();
+}
+}  // namespace
+
+int Animator::typedParam(std::string_view name, const char* what, std::initializer_list<PType> types) const {
+  int i = param(name, what);
+  if (i < 0) return -1;
+  if (!typeFits(ctrl_->parameters()[static_cast<size_t>(i)].type, types)) {
+    if (warned_.insert("type:" + std::string(name)).second)
+      Log::warning("Animator parameter '" + std::string(name) + "' is not of the type " + what + " expects",
+                   object().name());
+    return -1;
+  }
+  return i;
+}
+
+void Animator::setBool(std::string_view name, bool value) {
+  if (int i = typedParam(name, "setBool", {PType::Bool, PType::Trigger}); i >= 0)
+    values_[static_cast<size_t>(i)] = value ? 1.f : 0.f;
+}
+
+void Animator::setTrigger(std::string_view name) {
+  if (int i = typedParam(name, "setTrigger", {PType::Trigger, PType::Bool}); i >= 0) values_[static_cast<size_t>(i)] = 1.f;
+}
+
+void Animator::resetTrigger(std::string_view name) {
+  if (int i = typedParam(name, "resetTrigger", {PType::Trigger, PType::Bool}); i >= 0)
+    values_[static_cast<size_t>(i)] = 0.f;
+}
+
+void Animator::setInteger(std::string_view name, int value) {
+  if (int i = typedParam(name, "setInteger", {PType::Int, PType::Float}); i >= 0)
+    values_[static_cast<size_t>(i)] = static_cast<float>(value);
+}
+
+void Animator::setFloat(std::string_view name, float value) {
+  int i = typedParam(name, "setFloat", {PType::Float, PType::Int});
+  if (i < 0) return;
+  bool isInt = ctrl_->parameters()[static_cast<size_t>(i)].type == PType::Int;
+  values_[static_cast<size_t>(i)] = isInt ? std::round(value) : value;
+}
+
+bool Animator::getBool(std::string_view name) const {
+  int i = param(name, "getBool");
+  return i >= 0 && static_cast<size_t>(i) < values_.size() && values_[static_cast<size_t>(i)] != 0.f;
+}
+
+int Animator::getInteger(std::string_view name) const {
+  int i = param(name, "getInteger");
+  return i >= 0 && static_cast<size_t>(i) < values_.size() ? static_cast<int>(std::lround(values_[static_cast<size_t>(i)]))
+                                                           : 0;
+}
+
+float Animator::getFloat(std::string_view name) const {
+  int i = param(name, "getFloat");
+  return i >= 0 && static_cast<size_t>(i) < values_.size() ? values_[static_cast<size_t>(i)] : 0.f;
+}
+
+bool Animator::hasParameter(std::string_view name) const {
+  return ensureController() && ctrl_->findParameter(name) >= 0;
+}
+
+std::string Animator::currentState() const {
+  if (!ensureController() || state_ < 0) return {};
+  return ctrl_->states()[static_cast<size_t>(state_)].name;
+}
+
+float Animator::normalizedTime() const {
+  if (!ctrl_ || state_ < 0) return 0.f;
+  int clip = ctrl_->states()[static_cast<size_t>(state_)].clip;
+  float len = clip >= 0 ? ctrl_->clips()[static_cast<size_t>(clip)].length : 0.f;
+  return len > 0 ? stateTime_ / len : (stateTime_ > 0 ? 1.f : 0.f);
+}
+
+void Animator::play(std::string_view state, float normalized) {
+  if (!ensureController()) return;
+  int s = ctrl_->findState(state);
+  if (s < 0) {
+    if (warned_.insert("state:" + std::string(state)).second)
+      Log::warning("Animator " + ctrl_->source() + " has no state '" + std::string(state) + "'", object().name());
+    return;
+  }
+  enterState(s, normalized);
+}
+
+void Animator::enterState(int s, float normalized) {
+  state_ = s;
+  int clip = ctrl_->states()[static_cast<size_t>(s)].clip;
+  float len = clip >= 0 ? ctrl_->clips()[static_cast<size_t>(clip)].length : 0.f;
+  stateTime_ = normalized * len;
+  lastFrom_ = lastTo_ = normalized;
+  justEntered_ = true;
+}
+
+bool Animator::conditionsHold(const AnimationController::Transition& t) const {
+  using Op = AnimationController::Condition::Op;
+  for (const auto& c : t.conditions) {
+    float v = values_[static_cast<size_t>(c.param)];
+    bool ok = false;
+    switch (c.op) {
+      case Op::True:
+      case Op::Trigger: ok = v != 0.f; break;
+      case Op::False: ok = v == 0.f; break;
+      case Op::Greater: ok = v > c.value; break;
+      case Op::Less: ok = v < c.value; break;
+      case Op::Equals: ok = v == c.value; break;
+      case Op::NotEquals: ok = v != c.value; break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void Animator::advance(float dt) {
+  if (!ensureController() || state_ < 0) return;
+  const auto& states = ctrl_->states();
+
+  for (const auto& t : ctrl_->transitions()) {
+    if (t.from >= 0 && t.from != state_) continue;
+    if (t.to == state_ && !t.canTransitionToSelf) continue;
+    if (t.hasExitTime) {
+      int clip = states[static_cast<size_t>(state_)].clip;
+      bool loop = clip >= 0 && ctrl_->clips()[static_cast<size_t>(clip)].loop;
+      bool reached;
+      if (!loop) {
+        reached = lastTo_ >= t.exitTime && !justEntered_;
+      } else {
+        // A loop passes its exit time once per cycle; the transition waits for a crossing.
+        float th = t.exitTime;
+        if (lastFrom_ >= th) th += std::floor(lastFrom_ - t.exitTime) + 1.f;
+        reached = !justEntered_ && th <= lastTo_;
+      }
+      if (!reached) continue;
+    }
+    if (!conditionsHold(t)) continue;
+    for (const auto& c : t.conditions)
+      if (ctrl_->parameters()[static_cast<size_t>(c.param)].type == PType::Trigger)
+        values_[static_cast<size_t>(c.param)] = 0.f;
+    enterState(t.to, 0.f);
+    break;
+  }
+
+  const auto& st = states[static_cast<size_t>(state_)];
+  float from = stateTime_;
+  float to = stateTime_ + dt * speed * st.speed;
+  stateTime_ = to;
+  bool entered = justEntered_;
+  justEntered_ = false;
+  if (st.clip < 0) {
+    lastFrom_ = entered ? 0.f : 1.f;
+    lastTo_ = 1.f;
+    return;
+  }
+  const auto& clip = ctrl_->clips()[static_cast<size_t>(st.clip)];
+  lastFrom_ = clip.length > 0 ? from / clip.length : 1.f;
+  lastTo_ = clip.length > 0 ? to / clip.length : 1.f;
+  applyClip(clip, to);
+  fireEvents(clip, from, to, entered);
+}
+
+void Animator::fireEvents(const AnimationController::Clip& clip, float from, float to, bool inclusiveStart) {
+  if (clip.events.empty() || to < from) return;
+  // Ops may switch the state (and so the clip); stop at the first sign of that.
+  auto keep = ctrl_;  // an op may swap the controller
+  int stateAtStart = state_;
+  Ref<Component> self(this);
+  auto fire = [&](const AnimationController::Event& e) {
+    std::vector<Ref<Component>> comps;
+    for (auto& c : object().components()) comps.emplace_back(c.get());
+    bool any = false;
+    for (auto& r : comps) {
+      Component* c = r.get();
+      if (!c || c->destroyMarked()) continue;
+      const ComponentType* t = c->type();
+      if (!t || !t->operations.count(e.operation)) continue;
+      any = true;
+      c->callOperation(e.operation, e.arg);
+    }
+    if (!any && self && warned_.insert("event:" + e.operation).second)
+      Log::warning("Animation event '" + e.operation + "' has no receiver on " + object().name(), object().name());
+    return self && state_ == stateAtStart;
+  };
+  float len = clip.length;
+  if (!clip.loop || len <= 0) {
+    float a = std::min(from, len), b = std::min(to, len);
+    for (const auto& e : clip.events)
+      if ((inclusiveStart ? e.time >= a : e.time > a) && e.time <= b)
+        if (!fire(e)) return;
+    return;
+  }
+  float cycle = std::floor(from / len);
+  for (int guard = 0; guard < 64 && cycle * len <= to; ++guard, cycle += 1.f) {
+    float base = cycle * len;
+    for (const auto& e : clip.events) {
+      float at = base + e.time;
+      if ((inclusiveStart && guard == 0 ? at >= from : at > from) && at <= to)
+        if (!fire(e)) return;
+    }
+  }
+}
+
+Object* Animator::bind(const std::string& path) {
+  if (path.empty()) return &object();
+  auto it = bound_.find(path);
+  if (it != bound_.end() && it->second) return it->second.get();
+  Object* o = object().find(path);
+  if (!o) {
+    if (warned_.insert("path:" + path).second)
+      Log::warning("Animator " + ctrl_->source() + ": no object '" + path + "' below " + object().name(),
+                   object().name());
+    return nullptr;
+  }
+  bound_[path] = o;
+  return o;
+}
+
+void Animator::applyClip(const AnimationController::Clip& clip, float time) {
+  float t = time;
+  if (clip.loop && clip.length > 0) {
+    t = std::fmod(time, clip.length);
+    if (t < 0) t += clip.length;
+  } else {
+    t = std::clamp(time, 0.f, clip.length);
+  }
+  for (const auto& track : clip.tracks) applyTrack(track, t);
+}
+
+void Animator::applyTrack(const AnimationController::Track& track, float time) {
+  using P = AnimationController::Track::Property;
+  Object* o = bind(track.path);
+  if (!o || o->destroyed()) return;
+  float v[4], s[4];
+  sample(track, time, v, s);
+  Transform& tr = o->transform();
+  switch (track.property) {
+    case P::Position: {
+      Vec3 cur = tr.localPosition();
+      Vec3 nv{v[0], v[1], track.width >= 3 ? v[2] : cur.z};
+      if (!(nv == cur)) tr.setLocalPosition(nv);
+      break;
+    }
+    case P::Rotation: {
+      Vec3 e = tr.localEulerAngles();
+      if (angleDiff(e.z, v[0]) > 1e-4f) tr.setLocalEulerAngles({e.x, e.y, v[0]});
+      break;
+    }
+    case P::Scale: {
+      Vec3 cur = tr.localScale();
+      Vec3 nv = track.width == 1 ? Vec3{v[0], v[0], v[0]} : Vec3{v[0], v[1], track.width >= 3 ? v[2] : cur.z};
+      if (!(nv == cur)) tr.setLocalScale(nv);
+      break;
+    }
+    case P::Active: {
+      bool want = s[0] != 0.f;
+      if (o->activeSelf() != want) o->setActive(want);
+      break;
+    }
+    case P::Color: {
+      Color c{v[0], v[1], v[2], v[3]};
+      if (auto* sr = o->getComponent<SpriteRenderer>()) {
+        sr->color = c;
+      } else if (auto* sh = o->getComponent<ShapeRenderer>()) {
+        sh->tint = c;
+      } else {
+        bool wrote = false;
+        for (auto& comp : o->components())
+          if (!comp->destroyMarked() && writeField(*comp, "color", v, s, 4)) {
+            wrote = true;
+            break;
+          }
+        if (!wrote && warned_.insert("color:" + track.path).second)
+          Log::warning("Animator " + ctrl_->source() + ": nothing on '" + o->name() + "' has a colour", object().name());
+      }
+      break;
+    }
+    case P::Field: {
+      const ComponentType* ct = ComponentRegistry::global().find(track.componentType);
+      bool wrote = false;
+      if (ct)
+        for (auto& comp : o->components())
+          if (!comp->destroyMarked() && std::type_index(typeid(*comp)) == ct->type) {
+            wrote = writeField(*comp, track.field, v, s, track.width);
+            break;
+          }
+      if (!wrote && warned_.insert("field:" + track.path + ":" + track.componentType + "." + track.field).second)
+        Log::warning("Animator " + ctrl_->source() + ": '" + o->name() + "' has no " + track.componentType + "." +
+                         track.field + " to animate",
+                     object().name());
+      break;
+    }
+  }
+}
+
+void Animator::onCreate() { ensureController(); }
+
+void Animator::onActivate() {
+  // Showing an object again starts its animation over, parameters included.
+  if (activatedOnce_ && ctrl_) resetToDefaults();
+  activatedOnce_ = true;
+}
+
+void Animator::onFrame() {
+  const Time& t = engine().time();
+  advance(unscaledTime ? t.unscaledDelta() : t.delta());
+}
+
+// ------------------------------------------------------------------ registration
+
+namespace {
+
+const char* emitShapeName(ParticleSystem::EmitShape s) {
+  switch (s) {
+    case ParticleSystem::EmitShape::Circle: return "Circle";
+    case ParticleSystem::EmitShape::Cone: return "Cone";
+    case ParticleSystem::EmitShape::Box: return "Box";
+  }
+  return "Cone";
+}
+
+}  // namespace
+
+void registerAnimComponents() {
+  auto& reg = ComponentRegistry::global();
+  if (!reg.has<Animator>())
+    reg.add<Animator>("Animator")
+        .fields([](Animator& c, FieldVisitor& v) {
+          v.field("controller", c.controller);
+          v.field("speed", c.speed);
+          v.field("unscaledTime", c.unscaledTime);
+        })
+        .opWithArg("setTrigger", [](Animator& a, std::string_view arg) { a.setTrigger(arg); })
+        .opWithArg("resetTrigger", [](Animator& a, std::string_view arg) { a.resetTrigger(arg); })
+        .opWithArg("setBoolTrue", [](Animator& a, std::string_view arg) { a.setBool(arg, true); })
+        .opWithArg("setBoolFalse", [](Animator& a, std::string_view arg) { a.setBool(arg, false); })
+        .opWithArg("play", [](Animator& a, std::string_view arg) { a.play(arg); });
+  if (!reg.has<ParticleSystem>())
+    reg.add<ParticleSystem>("ParticleSystem")
+        .fields([](ParticleSystem& c, FieldVisitor& v) {
+          v.field("duration", c.duration);
+          v.field("looping", c.looping);
+          v.field("playOnAwake", c.playOnAwake);
+          v.field("startLifetime", c.startLifetime);
+          v.field("startSpeed", c.startSpeed);
+          v.field("startSize", c.startSize);
+          v.field("startColor", c.startColor);
+          v.field("randomColors", c.randomColors);
+          v.field("startRotation", c.startRotation);
+          v.field("rotationSpeed", c.rotationSpeed);
+          v.field("colorOverLifetime", c.colorOverLifetime);
+          v.field("gravityModifier", c.gravityModifier);
+          v.field("emissionRate", c.emissionRate);
+          v.field("burstCount", c.burstCount);
+          std::string shape = emitShapeName(c.shape);
+          v.field("shape", shape);
+          bool known = false;
+          for (auto s : {ParticleSystem::EmitShape::Circle, ParticleSystem::EmitShape::Cone, ParticleSystem::EmitShape::Box})
+            if (shape == emitShapeName(s)) c.shape = s, known = true;
+          if (!known) Log::warning("ParticleSystem.shape: unknown value '" + shape + "' (Circle, Cone, Box)");
+          v.field("radius", c.radius);
+          v.field("angle", c.angle);
+          v.field("boxSize", c.boxSize);
+          v.field("maxParticles", c.maxParticles);
+          v.field("sprite", c.sprite);
+          v.field("sortingOrder", c.sortingOrder);
+          v.field("simulateInWorldSpace", c.simulateInWorldSpace);
+        })
+        .op("play", &ParticleSystem::play)
+        .opWithArg("stop", [](ParticleSystem& p, std::string_view arg) { p.stop(arg == "clear"); })
+        .opWithArg("emit", [](ParticleSystem& p, std::string_view arg) {
+          int n = 0;
+          for (char ch : arg) {
+            if (ch < '0' || ch > '9' || n > 100000) break;
+            n = n * 10 + (ch - '0');
+          }
+          p.emit(n);
+        });
+}
+
+}  // namespace eng

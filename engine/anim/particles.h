@@ -1,0 +1,83 @@
+#pragma once
+// Particle systems: small sprites (or dots) emitted from a shape, moving in straight lines under
+// an optional share of gravity, fading through a colour ramp, drawn by the Renderer. Random
+// choices come from Engine::random(), so a seed repeats a run exactly.
+
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/render.h"
+
+namespace eng {
+
+class ParticleSystem : public RenderComponent {
+ public:
+  enum class EmitShape { Circle, Cone, Box };
+
+  // --- settings (scene fields of the same names; world units and seconds)
+  float duration = 5.f;  // one emission cycle
+  bool looping = true;
+  bool playOnAwake = true;  // play at every activation
+  Vec2 startLifetime{5.f, 5.f};  // (min, max) seconds
+  Vec2 startSpeed{5.f, 5.f};     // (min, max) world units per second
+  float startSize = 1.f;         // world units
+  Color startColor;
+  // When not empty, each particle takes one of these at random (times startColor).
+  std::vector<Color> randomColors;
+  Vec2 startRotation{0, 0};  // (min, max) degrees about z
+  Vec2 rotationSpeed{0, 0};  // (min, max) degrees per second
+  // Colour ramp over a particle's life, evenly spaced stops that multiply startColor; empty = none.
+  std::vector<Color> colorOverLifetime;
+  float gravityModifier = 0.f;  // share of 9.81 world units/s^2, downwards
+  float emissionRate = 10.f;    // particles per second while playing
+  int burstCount = 0;           // particles emitted at once when play() starts a cycle
+  // Circle: from a disc of `radius`, in all directions. Cone: from a line of `radius` across
+  // the object's up, within `angle` degrees either side of up. Box: from a box of `boxSize`,
+  // moving up.
+  EmitShape shape = EmitShape::Cone;
+  float radius = 1.f;
+  float angle = 25.f;
+  Vec2 boxSize{1, 1};
+  int maxParticles = 1000;
+  AssetRef sprite;  // empty: round dots
+  // True: particles stay where they were born when the emitter moves. False: they ride along.
+  bool simulateInWorldSpace = true;
+
+  // Starts a cycle (and its burst). A playing system keeps playing.
+  void play();
+  // Stops emitting; `clear` also removes the living particles.
+  void stop(bool clear = false);
+  // Emits n particles now, playing or not (limited by maxParticles).
+  void emit(int n);
+  // Emitting, or (for a cycle that ended on its own) particles still alive.
+  bool isPlaying() const;
+  int particleCount() const { return static_cast<int>(particles_.size()); }
+
+  // Advances the simulation by dt seconds (the every-frame hook calls it with the frame time).
+  void simulate(float dt);
+
+  void onActivate() override;
+  void onDeactivate() override;  // stops and clears: a hidden effect starts over when shown
+  void onFrame() override;
+  WorldRect worldBounds() const override;
+  void collectDraw(std::vector<WorldDrawItem>& out) const override;
+
+ private:
+  struct Particle {
+    Vec3 position;  // world, or local to the emitter when not in world space
+    Vec3 velocity;
+    float age = 0, lifetime = 1, size = 1;
+    float rotation = 0, spin = 0;  // degrees, degrees per second
+    Color color;
+  };
+  Vec3 particleWorld(const Particle& p) const;
+  Color colorAt(float t) const;
+
+  std::vector<Particle> particles_;
+  float time_ = 0;         // seconds into the current cycle
+  int emittedInCycle_ = 0;  // by the emission rate, since the cycle started
+  bool emitting_ = false;
+  bool endedNaturally_ = false;
+};
+
+}  // namespace eng

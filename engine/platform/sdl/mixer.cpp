@@ -1,0 +1,63 @@
+#include "engine/platform/sdl/mixer.h"
+
+#include <algorithm>
+
+#include <SDL2/SDL.h>
+
+#include "engine/core/log.h"
+#include "engine/render/assets.h"
+
+namespace eng {
+
+std::shared_ptr<MixerAudio> MixerAudio::open(int channels) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Log::info(std::string("Audio: no audio device (") + SDL_GetError() + "); sounds are recorded only");
+    return nullptr;
+  }
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    Log::info(std::string("Audio: cannot open the mixer (") + Mix_GetError() + "); sounds are recorded only");
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  Mix_AllocateChannels(std::max(2, channels));
+  return std::shared_ptr<MixerAudio>(new MixerAudio());
+}
+
+MixerAudio::~MixerAudio() {
+  Mix_HaltChannel(-1);
+  for (auto& [id, c] : chunks_)
+    if (c) Mix_FreeChunk(c);
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+Mix_Chunk* MixerAudio::chunk(const std::string& clipId) {
+  if (auto it = chunks_.find(clipId); it != chunks_.end()) return it->second;
+  Mix_Chunk* c = nullptr;
+  if (auto path = resolveAsset(clipId)) {
+    c = Mix_LoadWAV(path->c_str());
+    if (!c) Log::warning("Audio: cannot read " + path->string() + ": " + Mix_GetError());
+  } else {
+    Log::warning("Audio: no sound file for " + clipId);
+  }
+  chunks_.emplace(clipId, c);
+  return c;
+}
+
+void MixerAudio::play(const std::string& clipId, float volume) {
+  Mix_Chunk* c = chunk(clipId);
+  if (!c) return;
+  // A free channel, else the oldest sound gives way. Volume first, so the start does not click.
+  int ch = Mix_GroupAvailable(-1);
+  if (ch < 0) {
+    ch = Mix_GroupOldest(-1);
+    if (ch >= 0) Mix_HaltChannel(ch);
+  }
+  if (ch < 0) return;
+  Mix_Volume(ch, static_cast<int>(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME + 0.5f));
+  Mix_PlayChannel(ch, c, 0);
+}
+
+void MixerAudio::stopAll() { Mix_HaltChannel(-1); }
+
+}  // namespace eng

@@ -1,0 +1,314 @@
+#include "engine/platform/sdl/window.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include <SDL2/SDL.h>
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/device/device.h"
+#include "engine/platform/sdl/fonts.h"
+#include "engine/platform/sdl/input_map.h"
+#include "engine/platform/sdl/mixer.h"
+#include "engine/platform/sdl/painter.h"
+#include "engine/render/render.h"
+#include "engine/ui/layout.h"
+
+namespace eng {
+
+namespace {
+
+constexpr Uint16 kRumbleStrength = 0xC000;
+constexpr int64_t kMaxRumbleMs = 5000;
+
+// The window, its renderer and everything fed from SDL's events, for one runWindow call.
+class SdlPlatform {
+ public:
+  SdlPlatform(Engine& engine, const WindowOptions& options) : e_(engine), o_(options) {}
+  ~SdlPlatform() { close(); }
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+  bool open();
+  int run();
+
+ private:
+  void close();
+  void handle(const SDL_Event& ev);
+  void updateScreen();
+  Vec2 toCanvas(float logicalX, float logicalY) const;
+  void pointer(PointerEvent::Kind kind, float logicalX, float logicalY, int id);
+  void openFirstController();
+  void closeController();
+  void focus(bool gained);
+  void capFrameRate(Uint64 frameStart);
+
+  Engine& e_;
+  WindowOptions o_;
+  SDL_Window* win_ = nullptr;
+  SDL_Renderer* ren_ = nullptr;
+  std::unique_ptr<Painter> painter_;
+  SDL_GameController* pad_ = nullptr;
+  SDL_JoystickID padId_ = -1;
+  std::shared_ptr<MixerAudio> audio_;
+  bool videoUp_ = false, padsUp_ = false, vsyncOn_ = false;
+  int screenW_ = 0, screenH_ = 0;
+  int refreshRate_ = 0;
+  bool mouseDown_ = false;
+  std::map<SDL_FingerID, int> fingers_;
+  int nextFingerId_ = 1;
+  bool quit_ = false;
+};
+
+bool SdlPlatform::open() {
+  // Touches arrive as touches; synthesised mouse clicks would press twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    Log::error(std::string("Window: cannot start video: ") + SDL_GetError());
+    return false;
+  }
+  videoUp_ = true;
+  padsUp_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (o_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  win_ = SDL_CreateWindow(o_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, o_.width),
+                          std::max(1, o_.height), flags);
+  if (!win_) {
+    Log::error(std::string("Window: cannot open a window: ") + SDL_GetError());
+    return false;
+  }
+  Uint32 vsync = o_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  if (!o_.softwareRenderer) ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_ACCELERATED | vsync);
+  if (!ren_) ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE | vsync);
+  if (!ren_) ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
+  if (!ren_) {
+    Log::error(std::string("Window: no renderer: ") + SDL_GetError());
+    return false;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(ren_, &info);
+  vsyncOn_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  SDL_DisplayMode mode{};
+  if (SDL_GetWindowDisplayMode(win_, &mode) == 0) refreshRate_ = mode.refresh_rate;
+  Log::info(std::string("Window: renderer ") + (info.name ? info.name : "?") + (vsyncOn_ ? ", vsync" : ""));
+  SDL_SetRenderDrawBlendMode(ren_, SDL_BLENDMODE_BLEND);
+  painter_ = std::make_unique<Painter>(ren_);
+  updateScreen();
+
+  if (padsUp_) openFirstController();
+  Device::current().vibration().setPulseHandler([this](int64_t ms) {
+    if (pad_ && ms > 0)
+      SDL_GameControllerRumble(pad_, kRumbleStrength, kRumbleStrength, static_cast<Uint32>(std::min(ms, kMaxRumbleMs)));
+  });
+  if (o_.audio) {
+    audio_ = MixerAudio::open();
+    if (audio_) Audio::of(e_)->setBackend(audio_);
+  }
+  installFontMeasurer();
+  Renderer::of(e_);
+  return true;
+}
+
+void SdlPlatform::close() {
+  Device::current().vibration().setPulseHandler({});
+  if (audio_) {
+    if (Audio* a = e_.subsystem<Audio>(); a && a->backend() == audio_.get()) a->setBackend(nullptr);
+    audio_.reset();
+  }
+  closeController();
+  painter_.reset();
+  if (ren_) SDL_DestroyRenderer(ren_);
+  ren_ = nullptr;
+  if (win_) SDL_DestroyWindow(win_);
+  win_ = nullptr;
+  if (padsUp_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  padsUp_ = false;
+  if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  videoUp_ = false;
+}
+
+void SdlPlatform::updateScreen() {
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(ren_, &ow, &oh);
+  if (ow <= 0 || oh <= 0) return;
+  if (o_.profile) {
+    screenW_ = o_.profile->width;
+    screenH_ = o_.profile->height;
+    applyDeviceProfile(*o_.profile);
+  } else {
+    screenW_ = ow;
+    screenH_ = oh;
+    Device::current().setScreen(ow, oh);
+  }
+  // Drawing and mouse positions in screen pixels; SDL scales them to the window.
+  SDL_RenderSetLogicalSize(ren_, screenW_, screenH_);
+}
+
+Vec2 SdlPlatform::toCanvas(float x, float y) const {
+  float s = canvasScale();
+  return {x / s, (static_cast<float>(screenH_) - y) / s};
+}
+
+void SdlPlatform::pointer(PointerEvent::Kind kind, float x, float y, int id) {
+  e_.input().pushPointer({kind, toCanvas(x, y), id});
+}
+
+void SdlPlatform::openFirstController() {
+  for (int i = 0; i < SDL_NumJoysticks() && !pad_; ++i) {
+    if (!SDL_IsGameController(i)) continue;
+    pad_ = SDL_GameControllerOpen(i);
+    if (pad_) {
+      padId_ = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_));
+      const char* name = SDL_GameControllerName(pad_);
+      Log::info(std::string("Game controller: ") + (name ? name : "unnamed"));
+    }
+  }
+}
+
+void SdlPlatform::closeController() {
+  if (pad_) SDL_GameControllerClose(pad_);
+  pad_ = nullptr;
+  padId_ = -1;
+}
+
+void SdlPlatform::focus(bool gained) {
+  for (Component* c : e_.findComponents<Component>())
+    if (c->isActiveAndEnabled()) c->onFocus(gained);
+}
+
+void SdlPlatform::handle(const SDL_Event& ev) {
+  Input& in = e_.input();
+  switch (ev.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (ev.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: updateScreen(); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: focus(true); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: focus(false); break;
+        case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (ev.key.repeat) break;
+      if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F11) {
+        bool full = (SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN) != 0;
+        SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      }
+      std::string name = sdlKeyName(ev.key.keysym.sym);
+      if (name.empty()) break;
+      if (ev.type == SDL_KEYDOWN)
+        in.keyDown(name);
+      else
+        in.keyUp(name);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+      mouseDown_ = true;
+      pointer(PointerEvent::Kind::Press, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), 0);
+      break;
+    case SDL_MOUSEMOTION:
+      if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      pointer(PointerEvent::Kind::Move, static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y), 0);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+      mouseDown_ = false;
+      pointer(PointerEvent::Kind::Release, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), 0);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      float x = ev.tfinger.x * static_cast<float>(screenW_), y = ev.tfinger.y * static_cast<float>(screenH_);
+      if (ev.type == SDL_FINGERDOWN) {
+        int id = nextFingerId_++;
+        fingers_[ev.tfinger.fingerId] = id;
+        pointer(PointerEvent::Kind::Press, x, y, id);
+        break;
+      }
+      auto it = fingers_.find(ev.tfinger.fingerId);
+      if (it == fingers_.end()) break;
+      if (ev.type == SDL_FINGERMOTION) {
+        pointer(PointerEvent::Kind::Move, x, y, it->second);
+      } else {
+        pointer(PointerEvent::Kind::Release, x, y, it->second);
+        fingers_.erase(it);
+        if (fingers_.empty()) nextFingerId_ = 1;
+      }
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      if (!pad_) openFirstController();
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (pad_ && ev.cdevice.which == padId_) {
+        closeController();
+        openFirstController();
+      }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      if (ev.cbutton.which != padId_) break;
+      std::string name = sdlGamepadButtonName(ev.cbutton.button);
+      if (name.empty()) break;
+      if (ev.type == SDL_CONTROLLERBUTTONDOWN)
+        in.keyDown(name);
+      else
+        in.keyUp(name);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlPlatform::capFrameRate(Uint64 frameStart) {
+  int fps = e_.targetFrameRate();
+  if (fps <= 0) return;
+  // Vsync already paces frames at the display's rate; only slower targets need a wait.
+  if (vsyncOn_ && refreshRate_ > 0 && fps >= refreshRate_ - 1) return;
+  double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
+  double wait = 1.0 / fps - spent;
+  if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+}
+
+int SdlPlatform::run() {
+  double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  Uint64 last = SDL_GetPerformanceCounter();
+  int frames = 0;
+  while (!quit_) {
+    Uint64 start = SDL_GetPerformanceCounter();
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle(ev);
+    if (quit_) break;
+    float dt = frames == 0 ? 1.f / static_cast<float>(std::max(1, e_.targetFrameRate()))
+                           : static_cast<float>(static_cast<double>(start - last) / freq);
+    last = start;
+    e_.frame(dt);
+    painter_->drawFrame(e_, screenW_, screenH_);
+    SDL_RenderPresent(ren_);
+    ++frames;
+    if (o_.afterFrame) o_.afterFrame(e_);
+    if (e_.quitRequested() || (o_.maxFrames > 0 && frames >= o_.maxFrames)) break;
+    capFrameRate(start);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runWindow(Engine& engine, const WindowOptions& options) {
+  SdlPlatform p(engine, options);
+  if (!p.open()) return 1;
+  return p.run();
+}
+
+}  // namespace eng

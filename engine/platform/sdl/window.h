@@ -1,0 +1,44 @@
+#pragma once
+// The desktop front end: a real window with input, drawing, sound and rumble, and offscreen
+// screenshots that need no display.
+//
+//   eng::WindowOptions opt;             // 540x960, resizable, F11 toggles fullscreen
+//   int rc = eng::runWindow(engine, opt);  // returns when the window closes or the engine quits
+//
+//   eng::renderScreenshot(engine, "shot.png", 1080, 1920);  // after engine.frame(...)
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/platform/sdl/profiles.h"
+
+namespace eng {
+
+struct WindowOptions {
+  std::string title = "Veggo";
+  int width = 540, height = 960;  // window size in screen points
+  bool fullscreen = false;
+  bool vsync = true;
+  bool softwareRenderer = false;  // skip the GPU renderer even where there is one
+  bool audio = true;              // open the mixer (falls back to recording without a device)
+  int maxFrames = 0;              // stop after this many frames; 0 = until closed
+  // Pretend to be this screen: the Device reports its size and safe area, and the picture is
+  // scaled into the window keeping its shape. Unset: the screen is the window.
+  std::optional<DeviceProfile> profile;
+  // Called after each frame is drawn and shown (scripts, screenshots, the app's own checks).
+  std::function<void(Engine&)> afterFrame;
+};
+
+// Runs frames until the window is closed, engine.quitRequested() or maxFrames. Returns 0, or 1
+// (after logging why) when no window could be opened.
+int runWindow(Engine& engine, const WindowOptions& options);
+
+// Draws the engine's current state (world and UI) into a w x h PNG without any display. The
+// world items are gathered anew; the UI draw list is rebuilt with the real fonts' metrics.
+// False (after logging why) on a bad size or an unwritable file.
+bool renderScreenshot(Engine& engine, const std::filesystem::path& png, int w, int h);
+
+}  // namespace eng

@@ -1,0 +1,113 @@
+#pragma once
+// Canvases and layout rectangles.
+//
+// Units: one canvas unit is one pixel of the 1080x1920 portrait reference. A root canvas sits
+// at the world origin, unrotated and unscaled, so below it world units == canvas units and the
+// origin is the lower left corner of the screen. The scale from canvas units to screen pixels
+// is min(W / 1080, H / 1920): the whole reference always fits and the spare length of a screen
+// with another shape goes to the canvas (a taller phone gets a taller canvas, 1080 wide).
+//
+// A RectTransform lays its element out inside the rectangle of its parent (another
+// RectTransform or the canvas). The element's Transform is kept in step: its local position is
+// the layout position of the pivot. Code may move either one: a changed anchoredPosition moves
+// the Transform, a Transform moved by code (tweens, "add 0.5 to y of the world position",
+// reparenting) changes anchoredPosition. The toolkit syncs every frame before pointer routing
+// and before drawing; sync() does it at once.
+
+#include "engine/core/engine.h"
+#include "engine/ui/geometry.h"
+
+namespace eng {
+
+constexpr Vec2 kReferenceResolution{1080.f, 1920.f};
+
+// Canvas units -> screen pixels for a screen of w x h pixels (1 for a degenerate screen).
+float canvasScaleFor(int w, int h);
+// The same for the current device screen, and the canvas size in canvas units.
+float canvasScale();
+Vec2 canvasSize();
+
+class Canvas : public Component {
+ public:
+  int sortingOrder = 0;  // canvases draw in increasing order; ties keep creation order
+
+  float scaleFactor() const { return canvasScale(); }
+  Vec2 size() const { return canvasSize(); }
+  // Canvas-local rectangle: lower left corner at the canvas origin.
+  Rect rect() const {
+    Vec2 s = size();
+    return {0, 0, s.x, s.y};
+  }
+  // A root canvas keeps its object at the origin (see the file comment).
+  void pinTransform();
+  void onCreate() override { pinTransform(); }
+};
+
+enum class Axis { Horizontal = 0, Vertical = 1 };
+
+class RectTransform : public Component {
+ public:
+  // Fractions of the parent rectangle; (0,0) lower left, (1,1) upper right.
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  // Fraction of the own rectangle that the Transform's position stands for.
+  Vec2 pivot{0.5f, 0.5f};
+  // Pivot offset from the anchor reference point, in the parent's local units.
+  Vec2 anchoredPosition{};
+  // Size beyond the stretch of the anchors; equals the size for unstretched anchors.
+  Vec2 sizeDelta{100.f, 100.f};
+
+  // In the element's own local units, relative to its pivot (the Transform's origin).
+  Rect rect() const;
+  // Bounding box of the element's corners in canvas units (world units if not under a canvas).
+  Rect worldRect() const;
+  // The rectangle the anchors refer to, in the parent's local units.
+  Rect parentRect() const;
+  // Where the pivot sits, in the parent's local units, when anchoredPosition is zero.
+  Vec2 anchorReference() const;
+
+  void setSizeWithCurrentAnchors(Axis axis, float size);
+  void setAnchoredPosition(Vec2 p) {
+    anchoredPosition = p;
+    sync();
+  }
+  // Brings the Transform and the layout fields into step (see the file comment).
+  void sync();
+
+  // Nearest canvas at or above this element; null outside any canvas.
+  Canvas* canvas() const;
+  // Corners of rect() in canvas units (lower left, upper left, upper right, lower right).
+  void canvasCorners(Vec2 (&out)[4]) const;
+
+  void onCreate() override { sync(); }
+
+ private:
+  bool synced_ = false;
+  uint64_t stamp_ = 0;
+  Vec2 lastRef_{};
+  Vec2 lastAnchored_{};
+  Vec2 lastLocal_{};
+  const Object* lastParent_ = nullptr;
+};
+
+// Arranges the active children of its element in a grid of equal cells, filled from the upper
+// left corner row by row (startAxis Horizontal) or column by column (Vertical). Children get
+// upper-left anchors and the cell size; their pivots are respected.
+class GridLayout : public Component {
+ public:
+  Vec2 cellSize{100.f, 100.f};
+  Vec2 spacing{};
+  float paddingLeft = 0, paddingTop = 0;
+  Axis startAxis = Axis::Horizontal;
+  enum class Constraint { Flexible = 0, FixedColumnCount = 1, FixedRowCount = 2 };
+  Constraint constraint = Constraint::Flexible;
+  int constraintCount = 2;
+
+  void arrange();
+};
+
+// Canvas-local point <-> world point for an element's canvas (identity outside a canvas).
+Vec3 canvasToWorld(const Canvas* canvas, Vec2 p);
+Vec2 worldToCanvas(const Canvas* canvas, Vec3 world);
+
+}  // namespace eng

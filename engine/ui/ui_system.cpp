@@ -1,0 +1,270 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+
+namespace eng {
+
+namespace {
+
+// Depth first over the active objects below a canvas, in drawing order, with the clip that
+// UIMasks above each object impose. `fn(object, clip)` runs before the children.
+template <class F>
+void walk(Object& o, std::optional<Rect> clip, F& fn) {
+  if (o.destroyed() || !o.activeInHierarchy()) return;
+  fn(o, clip);
+  std::optional<Rect> inner = clip;
+  if (auto* m = o.getComponent<UIMask>(); m && m->enabled()) {
+    if (auto* rt = o.getComponent<RectTransform>()) {
+      Rect r = rt->worldRect();
+      inner = clip ? clip->intersect(r) : r;
+    }
+  }
+  std::vector<Object*> kids = o.children();  // a hook may reorder them
+  for (Object* k : kids) walk(*k, inner, fn);
+}
+
+bool endsWith(const std::string& s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+UiSystem::~UiSystem() {
+  if (engine_) engine_->input().setTapHandler(nullptr);
+}
+
+void UiSystem::attach(Engine& engine) {
+  engine_ = &engine;
+  engine.input().setTapHandler([this, &engine](const std::string& name) { return tap(engine, name); });
+}
+
+std::vector<Canvas*> UiSystem::rootCanvases(Engine& engine) const {
+  std::vector<Canvas*> out;
+  for (Canvas* c : engine.findComponents<Canvas>()) {
+    if (!c->isActiveAndEnabled()) continue;
+    bool nested = false;
+    for (Object* p = c->object().parent(); p && !nested; p = p->parent()) nested = p->getComponent<Canvas>() != nullptr;
+    if (!nested) out.push_back(c);
+  }
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return out;
+}
+
+void UiSystem::layout(Engine& engine) {
+  hits_.clear();
+  for (Canvas* canvas : rootCanvases(engine)) {
+    Ref<Canvas> cref(canvas);
+    canvas->pinTransform();
+    auto fn = [&](Object& o, std::optional<Rect> clip) {
+      for (auto* g : o.getComponents<GridLayout>())
+        if (g->enabled()) g->arrange();
+      if (auto* rt = o.getComponent<RectTransform>()) rt->sync();
+      for (auto* w : o.getComponents<Interactive>()) w->refreshLook();
+      for (auto* g : o.getComponents<Graphic>())
+        if (g->isActiveAndEnabled() && g->raycastTarget) hits_.push_back({Ref<Graphic>(g), cref, clip});
+    };
+    walk(canvas->object(), std::nullopt, fn);
+  }
+}
+
+bool UiSystem::hitTest(const Hit& h, Vec2 p) const {
+  Graphic* g = h.graphic.get();
+  if (!g || !g->isActiveAndEnabled() || !g->raycastTarget) return false;
+  if (h.clip && !h.clip->contains(p)) return false;
+  RectTransform* rt = g->rectTransform();
+  if (!rt) return false;
+  Vec3 world = canvasToWorld(h.canvas.get(), p);
+  Vec3 local = g->transform().inverseTransformPoint(world);
+  return rt->rect().contains(local.xy());
+}
+
+UiSystem::Route UiSystem::route(Vec2 p) const {
+  for (auto it = hits_.rbegin(); it != hits_.rend(); ++it) {
+    if (!hitTest(*it, p)) continue;
+    Route r;
+    bool sawHandler = false;
+    for (Object* o = &it->graphic->object(); o; o = o->parent()) {
+      if (!r.press)
+        for (auto* w : o->getComponents<Interactive>()) {
+          if (!w->enabled()) continue;
+          sawHandler = true;
+          if (w->isInteractable()) {
+            r.press = w;
+            break;
+          }
+        }
+      if (!r.drag)
+        for (auto* s : o->getComponents<ScrollView>())
+          if (s->isActiveAndEnabled()) {
+            r.drag = s;
+            break;
+          }
+      if (o->getComponent<Canvas>() == it->canvas.get()) break;
+    }
+    if (r.press || r.drag) return r;
+    if (!sawHandler) return {};  // swallowed by a plain graphic
+  }
+  return {};
+}
+
+Graphic* UiSystem::raycast(Engine& engine, Vec2 p) {
+  layout(engine);
+  for (auto it = hits_.rbegin(); it != hits_.rend(); ++it)
+    if (hitTest(*it, p)) return it->graphic.get();
+  return nullptr;
+}
+
+void UiSystem::pointerEvent(Engine& engine, const PointerEvent& ev) {
+  auto screen = [this](Vec2 p) { return canvasToScreen(p); };
+  switch (ev.kind) {
+    case PointerEvent::Kind::Press: {
+      layout(engine);
+      Route r = route(ev.position);
+      PointerState st;
+      st.press = r.press;
+      st.drag = r.drag;
+      st.pressPos = st.lastPos = ev.position;
+      if (r.press) r.press->setPressed(true);
+      pointers_[ev.id] = st;
+      break;
+    }
+    case PointerEvent::Kind::Move: {
+      auto it = pointers_.find(ev.id);
+      if (it == pointers_.end()) break;  // hover without a press: nothing to do
+      PointerState& st = it->second;
+      Vec2 last = st.lastPos;
+      st.lastPos = ev.position;
+      if (st.dragging) {
+        if (ScrollView* s = st.drag.get()) s->onDrag({screen(ev.position), screen(ev.position) - screen(last)});
+        break;
+      }
+      if (st.drag && (screen(ev.position) - screen(st.pressPos)).length() >= dragThreshold_) {
+        st.dragging = true;
+        if (Interactive* w = st.press.get()) w->setPressed(false);
+        st.press = nullptr;
+        Ref<ScrollView> drag = st.drag;
+        drag->onBeginDrag({screen(st.pressPos), {}});
+        if (drag) drag->onDrag({screen(ev.position), screen(ev.position) - screen(st.pressPos)});
+        break;
+      }
+      if (Interactive* w = st.press.get()) {
+        // The pressed look follows whether the pointer is still over the target.
+        layout(engine);
+        w = st.press.get();
+        if (w) w->setPressed(route(ev.position).press == w);
+      }
+      break;
+    }
+    case PointerEvent::Kind::Release: {
+      auto it = pointers_.find(ev.id);
+      if (it == pointers_.end()) break;
+      PointerState st = it->second;
+      pointers_.erase(it);
+      if (st.dragging) {
+        if (ScrollView* s = st.drag.get()) s->onEndDrag({screen(ev.position), screen(ev.position) - screen(st.lastPos)});
+        break;
+      }
+      Interactive* w = st.press.get();
+      if (!w) break;
+      w->setPressed(false);
+      layout(engine);
+      if (st.press && route(ev.position).press == st.press.get()) st.press->click();
+      break;
+    }
+  }
+}
+
+Interactive* UiSystem::findTapTarget(Engine& engine, const std::string& name, bool& sawInactive) const {
+  sawInactive = false;
+  for (Interactive* w : engine.findComponents<Interactive>()) {
+    if (w->object().name() != name || !w->isActiveAndEnabled()) continue;
+    if (w->isInteractable()) return w;
+    sawInactive = true;
+  }
+  return nullptr;
+}
+
+bool UiSystem::tap(Engine& engine, const std::string& name, bool warn) {
+  bool sawDisabled = false;
+  Interactive* w = findTapTarget(engine, name, sawDisabled);
+  if (!w) {
+    if (warn)
+      Log::warning(sawDisabled ? "tap " + name + ": the button is not interactable"
+                               : "tap " + name + ": no active button of that name");
+    return false;
+  }
+  w->click();
+  return true;
+}
+
+void UiSystem::handleKeys(Engine& engine) {
+  Input& in = engine.input();
+  if (in.pressedThisFrame("Space") || in.pressedThisFrame("GamepadA")) tap(engine, "KickButton", false);
+  if (in.pressedThisFrame("Escape")) {
+    Ref<Object> top;
+    for (Canvas* c : rootCanvases(engine)) {
+      auto fn = [&](Object& o, std::optional<Rect>) {
+        if (endsWith(o.name(), "Panel")) top = &o;
+      };
+      walk(c->object(), std::nullopt, fn);
+    }
+    if (top) {
+      top->setActive(false);
+    } else if (engine.findByName("Title", false)) {
+      engine.requestQuit();
+    }
+  }
+}
+
+void UiSystem::input(Engine& engine) {
+  if (engine_ != &engine) attach(engine);
+  layout(engine);
+  for (const PointerEvent& ev : engine.input().takePointerEvents()) pointerEvent(engine, ev);
+  for (const std::string& name : engine.input().takeTaps()) tap(engine, name);
+  handleKeys(engine);
+}
+
+void UiSystem::lateFrame(Engine& engine) {
+  float dt = engine.time().unscaledDelta();
+  for (ScrollView* s : engine.findComponents<ScrollView>())
+    if (s->isActiveAndEnabled()) s->updateMotion(dt);
+}
+
+void UiSystem::draw(Engine& engine) {
+  layout(engine);
+  drawList_.clear();
+  for (Canvas* canvas : rootCanvases(engine)) {
+    auto fn = [&](Object& o, std::optional<Rect> clip) {
+      for (Graphic* g : o.getComponents<Graphic>()) {
+        if (!g->isActiveAndEnabled()) continue;
+        const std::vector<UIVertex>& local = g->vertices();
+        if (local.empty()) continue;
+        UiDrawItem item;
+        item.texture = g->textureKey();
+        item.clip = clip;
+        const Transform& t = o.transform();
+        Vec3 pos = t.position(), scale = t.lossyScale();
+        Quat rot = t.rotation();
+        item.vertices.reserve(local.size());
+        for (UIVertex v : local) {
+          Vec3 world = pos + rot.rotate(Vec3::scaled(scale, v.position));
+          Vec2 c = worldToCanvas(canvas, world);
+          v.position = {c.x, c.y, v.position.z};
+          item.vertices.push_back(v);
+        }
+        if (auto* text = dynamic_cast<Text*>(g)) {
+          item.text.font = text->fontId();
+          item.text.size = text->fontSize;
+          item.text.lines = text->lines();
+          item.text.lineHeight = text->lineHeight();
+        }
+        drawList_.push_back(std::move(item));
+      }
+    };
+    walk(canvas->object(), std::nullopt, fn);
+  }
+}
+
+}  // namespace eng

@@ -1,0 +1,119 @@
+#pragma once
+// The UI subsystem: pointer routing at the start of the frame, scroll inertia late in the frame,
+// and the draw list at drawing time.
+//
+// Pointer routing. Input's pointer events are in canvas units. A press goes to the topmost
+// (last drawn) active graphic with raycastTarget under the pointer, inside the clip of any
+// UIMask above it. From that graphic the routing walks up the hierarchy to the nearest
+// interactable Button or Toggle (the press target) and the nearest ScrollView (the drag target).
+// A graphic whose only handlers are not interactable lets the pointer through to the next
+// graphic below; a graphic with no handler at all swallows it (a panel blocks what lies under
+// it; give decorations raycastTarget false). A click happens on release over the same target.
+// Once the pointer has moved dragThreshold screen pixels the drag target takes over: the press
+// is cancelled, onBeginDrag gets the press position (so a drag is measured from where the
+// finger went down) and onDrag the way from there.
+//
+// Keys (desktop): Space or "GamepadA" taps "KickButton" if it is active and interactable.
+// "Escape" hides the topmost active object whose name ends in "Panel"; with none open it asks
+// the engine to quit while an object named "Title" is active.
+//
+// Draw list: one item per graphic with geometry, canvases by sortingOrder, then depth first in
+// hierarchy order (later = on top). Vertices are a triangle list in canvas units (origin lower
+// left). A sprite item ("sprite:<asset id>") samples the whole image, uv (0,0) at its lower
+// left. A text item ("text:<key>") samples a block of its TextRenderInfo lines rendered white:
+// one row per line from the top, rows of equal height, lines left aligned, the block as wide as
+// the widest line; vertex colours tint it. "" is untextured (vertex colour only). `clip`, when
+// set, is the canvas rectangle outside which nothing of the item may show.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/widgets.h"
+
+namespace eng {
+
+struct TextRenderInfo {
+  std::string font;  // font asset id
+  int size = 0;      // font size in canvas units
+  std::vector<std::string> lines;
+  float lineHeight = 0;  // row height in canvas units
+};
+
+struct UiDrawItem {
+  std::vector<UIVertex> vertices;  // triangle list, canvas units
+  std::string texture;             // "sprite:<asset id>", "text:<key>" or ""
+  std::optional<Rect> clip;        // canvas units
+  TextRenderInfo text;             // for "text:" items
+};
+
+class UiSystem : public Subsystem {
+ public:
+  UiSystem() = default;
+  // Installs the tap handler at once (otherwise at the first frame).
+  explicit UiSystem(Engine& engine) { attach(engine); }
+  ~UiSystem() override;
+  static UiSystem* of(Engine& engine) { return engine.subsystem<UiSystem>(); }
+
+  void input(Engine& engine) override;
+  void lateFrame(Engine& engine) override;
+  void draw(Engine& engine) override;
+  void sceneUnloaded(Engine&) override { pointers_.clear(); }
+
+  // Built at drawing time; valid until the next frame's drawing.
+  const std::vector<UiDrawItem>& drawList() const { return drawList_; }
+  // Canvas units <-> screen pixels (origin lower left for both).
+  Vec2 canvasToScreen(Vec2 p) const { return p * canvasScale(); }
+  Vec2 screenToCanvas(Vec2 px) const { return px / canvasScale(); }
+
+  // Presses and releases the Button (or Toggle) on the active object of that name. False (with
+  // a warning if asked) when there is none or it is not interactable.
+  bool tap(Engine& engine, const std::string& objectName, bool warn = true);
+  // Syncs every layout rectangle under the active canvases now (done every frame anyway).
+  void layout(Engine& engine);
+  // Topmost graphic taking pointers at a canvas point, or null.
+  Graphic* raycast(Engine& engine, Vec2 canvasPoint);
+  // Screen pixels a pointer must move before a drag begins; default 3.
+  void setDragThreshold(float px) { dragThreshold_ = px; }
+
+ private:
+  struct Hit {
+    Ref<Graphic> graphic;
+    Ref<Canvas> canvas;
+    std::optional<Rect> clip;
+  };
+  struct Route {
+    Interactive* press = nullptr;
+    ScrollView* drag = nullptr;
+  };
+  struct PointerState {
+    Ref<Interactive> press;
+    Ref<ScrollView> drag;
+    Vec2 pressPos, lastPos;  // canvas units
+    bool dragging = false;
+  };
+
+  void attach(Engine& engine);
+  std::vector<Canvas*> rootCanvases(Engine& engine) const;
+  Route route(Vec2 canvasPoint) const;
+  bool hitTest(const Hit& h, Vec2 canvasPoint) const;
+  void pointerEvent(Engine& engine, const PointerEvent& ev);
+  void handleKeys(Engine& engine);
+  Interactive* findTapTarget(Engine& engine, const std::string& name, bool& sawInactive) const;
+
+  Engine* engine_ = nullptr;
+  std::vector<Hit> hits_;  // draw order
+  std::map<int, PointerState> pointers_;
+  std::vector<UiDrawItem> drawList_;
+  float dragThreshold_ = 3.f;
+};
+
+// Registers Canvas, RectTransform, GridLayout, Text, Image, Button, Toggle, ScrollView and
+// UIMask with their fields. Safe to call more than once.
+void registerUiComponents();
+
+}  // namespace eng

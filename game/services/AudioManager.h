@@ -1,0 +1,37 @@
+#pragma once
+// Short sound effects by name, played as overlapping one-shots on the audio source of the
+// manager's own scene object.
+
+#include <string_view>
+
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+
+namespace veggo {
+
+class AudioManager : public eng::Component {
+ public:
+  // The manager of the loaded scene; set on creation, never cleared.
+  static inline eng::Ref<AudioManager> Instance;
+
+  eng::AudioClip jump;
+  eng::AudioClip gameover;
+  eng::AudioClip clear;
+  eng::AudioClip clear2;  // second layer of "clear", started together with it
+  eng::AudioClip drumroll;
+  eng::AudioClip people;
+  eng::AudioClip btn;
+  eng::Ref<eng::AudioSource> AS;  // found on the first frame
+  bool isPlayGameOver = false;    // the failure sound plays once per scene load
+
+  // "jump", "gameover", "clear", "drumroll", "people", "btn" (exact case); other keys are silent.
+  void PlaySound(std::string_view key);
+
+  void onCreate() override { Instance = this; }
+  void onFirstFrame() override;
+
+ private:
+  bool playClip(const eng::AudioClip& clip);
+};
+
+}  // namespace veggo

@@ -1,0 +1,87 @@
+#pragma once
+// The level assembler of the game scene. On creation it reads the stored level number, builds a
+// hand-made level (one room template) or a generated one (rooms named by a level record) between
+// two empty rooms, puts the finish into the last room and places the character.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "game/world/LevelData.h"
+#include "game/world/RoomDef.h"
+
+namespace veggo {
+
+class WorldControl : public eng::Component {
+ public:
+  enum class SceneType { Regular = 0, Random = 1 };
+
+  static inline eng::Ref<WorldControl> Instance;
+
+  float spawnDistanceAhead = 100.f;
+  std::vector<eng::TemplateRef> roomsTemplates;  // one per hand-made level, in level order
+  eng::Ref<RandomRooms> randomRooms;             // the templates that level records index
+  eng::TemplateRef emptyRoomTemplate;
+  eng::TemplateRef finishRoomTemplate;           // must carry a RoomDef with finishPos
+  eng::TemplateRef finishTemplate;
+  eng::TemplateRef titleTemplate;
+  eng::TemplateRef CheckpointTemplate;
+  float despawnOffsetX = 0.f;
+  eng::Ref<eng::Object> trackedObject;  // the character
+  std::vector<RandomLevel> randomLevels;
+  float latestPoint = 0.f;
+  eng::Vec3 lastSpawnedPosition{};  // where the next room's start point goes
+  int32_t currentLevel = 0;
+  eng::TemplateRef shelfTemplate;
+  eng::Ref<eng::Object> titleCamera;
+  eng::Ref<eng::Object> inGameCamera;
+  eng::Ref<eng::Object> openSkinPanelButton;
+  eng::Vec3 LastCheckpoint{};
+  std::vector<eng::Ref<RoomDef>> Rooms;
+  eng::Ref<eng::Object> Title;
+  SceneType CurrentSceneType = SceneType::Regular;
+
+  int RandomLevelsCount() const { return static_cast<int>(randomLevels.size()); }
+  const std::vector<eng::TemplateRef>& RandomRoomsTemplates() const;
+
+  void onCreate() override;
+
+  void SetupScene();
+  void SetupRegularScene(bool isContinue);  // isContinue changes nothing
+  void SetupRandomScene(bool isContinue);
+  void ClearWorld();
+  void AddEmptyRoom();
+  void AddRoomWithoutPool(eng::Object* room);
+  void AddFinish(RoomDef* room);
+  void AddFinishRoom();
+  void AddTitle(eng::Vec3 spawnPosition);
+  void SetInGame();
+  void RestartLevel();
+  void ReviveLevel();
+
+  // Resume after a continue: "spawnPosX" carries the x of the miss across one scene reload.
+  void SetSpawnPoint();
+  void SaveSpawnPoint();
+  void ResetSpawnPoint();
+  void SetRespawnTable(float posX);
+
+ private:
+  eng::Object* spawnRoom(const eng::TemplateRef& tpl);
+  RoomDef* addRoom(eng::Object* room);
+  // Valid room indexes of a record; logs the ones it drops.
+  std::vector<int32_t> buildableIndexes(size_t recordIndex) const;
+  void checkFinishRoomTemplate();
+  void refuseFinishRoom();
+  void placeFinish(RoomDef& room, eng::Vec3 worldPosition);
+  void emitLevelTrace(const char* sceneType, int recordIndex) const;
+
+  std::map<uint64_t, std::string> roomTemplateIds_;  // room object id -> template id, for the trace
+  bool finishRoomRefused_ = false;
+};
+
+// Registers the world's component types with their scene fields; safe to call more than once.
+void registerWorldComponents();
+
+}  // namespace veggo

@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/anim/animator.h"
+#include "engine/anim/particles.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/render/assets.h"
+#include "engine/render/render.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr float kFrame = 1.f / 60.f;
+
+// Receives animation events and has an animatable field.
+class AnimEventProbe : public Component {
+ public:
+  std::vector<std::string> calls;
+  float glow = 0;
+  void ping() { calls.push_back("ping"); }
+  void say(std::string_view arg) { calls.push_back("say:" + std::string(arg)); }
+};
+
+void registerProbe() {
+  registerAnimComponents();
+  registerRenderComponents();
+  auto& reg = ComponentRegistry::global();
+  if (reg.has<AnimEventProbe>()) return;
+  reg.add<AnimEventProbe>("AnimEventProbe")
+      .fields([](AnimEventProbe& c, FieldVisitor& v) { v.field("glow", c.glow); })
+      .op("ping", &AnimEventProbe::ping)
+      .opWithArg("say", [](AnimEventProbe& c, std::string_view a) { c.say(a); });
+}
+
+// Idle <-> Jump on a bool, Kick on a trigger from any state, Fall after Kick's clip ends,
+// Fast when "speed" > 2. Kick's clip moves child "Body" and fires events.
+const char* kController = R"({
+  "version": 1,
+  "parameters": [
+    {"name": "Jump", "type": "bool"},
+    {"name": "kick", "type": "trigger"},
+    {"name": "speed", "type": "float", "default": 0},
+    {"name": "level", "type": "int", "default": 3}
+  ],
+  "defaultState": "Idle",
+  "states": [
+    {"name": "Jump", "clip": "jump"},
+    {"name": "Idle", "clip": "idle"},
+    {"name": "Kick", "clip": "kick"},
+    {"name": "Fall"},
+    {"name": "Fast"}
+  ],
+  "transitions": [
+    {"from": "any", "to": "Kick", "conditions": [{"param": "kick", "op": "trigger"}]},
+    {"from": "Idle", "to": "Jump", "conditions": [{"param": "Jump", "op": "true"}]},
+    {"from": "Jump", "to": "Idle", "conditions": [{"param": "Jump", "op": "false"}]},
+    {"from": "Kick", "to": "Fall", "hasExitTime": true, "exitTime": 1},
+    {"from": "Idle", "to": "Fast", "conditions": [{"param": "speed", "op": "greater", "value": 2}]}
+  ],
+  "clips": {
+    "idle": {"loop": true, "length": 1,
+             "tracks": [{"path": "Body", "property": "rotation", "keys": [{"time": 0, "value": 0}, {"time": 1, "value": 90}]}]},
+    "jump": {"tracks": [{"path": "Body", "property": "active", "keys": [{"time": 0, "value": false}]}]},
+    "kick": {"length": 0.5,
+             "tracks": [
+               {"path": "Body", "property": "position", "keys": [{"time": 0, "value": [0, 0]}, {"time": 0.5, "value": [0, 2]}]},
+               {"path": "Body", "property": "color", "keys": [{"time": 0, "value": "#ff0000"}]},
+               {"path": "", "property": "AnimEventProbe.glow", "keys": [{"time": 0, "value": 0}, {"time": 0.5, "value": 1}]}
+             ],
+             "events": [{"time": 0.25, "operation": "say", "arg": "mid"}, {"time": 0.5, "operation": "ping"}]}
+  }
+})";
+
+std::shared_ptr<const AnimationController> parseOrFail(const char* text) {
+  std::string error;
+  auto c = AnimationController::parse(text, "test.json", error);
+  EXPECT_NE(c, nullptr) << error;
+  return c;
+}
+
+struct Rig {
+  Engine e;
+  Object* root = nullptr;
+  Object* body = nullptr;
+  Animator* anim = nullptr;
+  AnimEventProbe* probe = nullptr;
+  SpriteRenderer* bodySprite = nullptr;
+
+  explicit Rig(const char* controller = kController) {
+    registerProbe();
+    root = e.constructObject("veggo");
+    body = e.constructObject("Body", root);
+    bodySprite = body->addComponent<SpriteRenderer>();
+    anim = root->addComponent<Animator>();
+    probe = root->addComponent<AnimEventProbe>();
+    anim->setController(parseOrFail(controller));
+    e.finishConstruction(root);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) e.frame(kFrame);
+  }
+};
+
+}  // namespace
+
+TEST(AnimatorParameters, SetGetAndMissingNamesWarnOnce) {
+  Rig r;
+  EXPECT_FALSE(r.anim->getBool("Jump"));
+  EXPECT_EQ(r.anim->getInteger("level"), 3) << "defaults come from the controller";
+  r.anim->setBool("Jump", true);
+  r.anim->setInteger("level", 7);
+  r.anim->setFloat("speed", 1.5f);
+  EXPECT_TRUE(r.anim->getBool("Jump"));
+  EXPECT_EQ(r.anim->getInteger("level"), 7);
+  EXPECT_FLOAT_EQ(r.anim->getFloat("speed"), 1.5f);
+
+  LogCapture log;
+  r.anim->setBool("Jmup", true);
+  r.anim->setBool("Jmup", false);
+  r.anim->setTrigger("Jmup");
+  r.anim->setBool("speed", true);  // wrong type
+  r.anim->setBool("speed", true);
+  auto warnings = log.texts(LogLevel::Warning);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("'Jmup'"), std::string::npos);
+  EXPECT_NE(warnings[1].find("'speed'"), std::string::npos);
+  EXPECT_FLOAT_EQ(r.anim->getFloat("speed"), 1.5f) << "a mistyped set changes nothing";
+}
+
+TEST(AnimatorTransitions, ConditionsTriggersAndExitTimes) {
+  Rig r;
+  EXPECT_EQ(r.anim->currentState(), "Idle") << "the default state, not the first listed";
+  r.frames(2);
+  EXPECT_EQ(r.anim->currentState(), "Idle");
+
+  r.anim->setBool("Jump", true);
+  r.frames(1);
+  EXPECT_EQ(r.anim->currentState(), "Jump");
+  EXPECT_FALSE(r.body->activeSelf()) << "the jump clip hides the body";
+  r.anim->setBool("Jump", false);
+  r.frames(1);
+  EXPECT_EQ(r.anim->currentState(), "Idle");
+
+  r.anim->setTrigger("kick");
+  r.frames(1);
+  EXPECT_EQ(r.anim->currentState(), "Kick");
+  EXPECT_FALSE(r.anim->getBool("kick")) << "the transition used the trigger up";
+  r.frames(1);
+  EXPECT_EQ(r.anim->currentState(), "Kick") << "a used trigger does not fire again";
+
+  // Kick lasts 0.5 s; it leaves for Fall only once its exit time has passed.
+  r.frames(25);
+  EXPECT_EQ(r.anim->currentState(), "Kick");
+  r.frames(6);
+  EXPECT_EQ(r.anim->currentState(), "Fall");
+
+  // Numeric conditions.
+  r.anim->play("Idle");
+  r.anim->setFloat("speed", 3);
+  r.frames(1);
+  EXPECT_EQ(r.anim->currentState(), "Fast");
+}
+
+TEST(AnimatorTransitions, LoopingExitTimeWaitsForACrossing) {
+  const char* ctrl = R"({
+    "parameters": [{"name": "go", "type": "bool"}],
+    "states": [{"name": "Loop", "clip": "loop"}, {"name": "Done"}],
+    "transitions": [{"from": "Loop", "to": "Done", "hasExitTime": true, "exitTime": 0.5,
+                     "conditions": [{"param": "go", "op": "true"}]}],
+    "clips": {"loop": {"loop": true, "length": 1}}
+  })";
+  Rig r(ctrl);
+  r.frames(40);  // 0.67 s: past the half without "go"
+  r.anim->setBool("go", true);
+  r.frames(10);  // 0.83 s: no crossing yet
+  EXPECT_EQ(r.anim->currentState(), "Loop");
+  r.frames(43);  // crosses 1.5
+  EXPECT_EQ(r.anim->currentState(), "Done");
+}
+
+TEST(AnimatorClips, TracksMoveChildrenAndFields) {
+  Rig r;
+  r.frames(30);  // idle: half of a 90 degree turn
+  EXPECT_NEAR(r.body->transform().localEulerAngles().z, 45.f, 0.01f);
+
+  r.anim->setTrigger("kick");
+  r.frames(15);  // enters Kick on the first of these: 15 frames = 0.25 s into it
+  EXPECT_NEAR(r.body->transform().localPosition().y, 1.0f, 0.05f);
+  EXPECT_EQ(r.bodySprite->color, (Color{1, 0, 0, 1})) << "colour track on the child's sprite";
+  EXPECT_NEAR(r.probe->glow, 0.5f, 0.05f) << "Type.field track";
+  r.frames(20);
+  EXPECT_NEAR(r.body->transform().localPosition().y, 2.f, 1e-5f) << "a clip played once holds its last key";
+}
+
+TEST(AnimatorEvents, CallNamedOperationsOnTheAnimatorsObject) {
+  Rig r;
+  r.anim->setTrigger("kick");
+  r.frames(1);
+  EXPECT_TRUE(r.probe->calls.empty());
+  r.frames(15);
+  EXPECT_EQ(r.probe->calls, (std::vector<std::string>{"say:mid"}));
+  r.frames(30);
+  EXPECT_EQ(r.probe->calls, (std::vector<std::string>{"say:mid", "ping"})) << "each event once, in time order";
+}
+
+TEST(AnimatorEvents, LoopsFireEveryCycleAndMissingReceiversWarnOnce) {
+  const char* ctrl = R"({
+    "states": [{"name": "Spin", "clip": "spin"}],
+    "clips": {"spin": {"loop": true, "length": 0.5,
+                       "events": [{"time": 0, "operation": "ping"}, {"time": 0.25, "operation": "nobodyHasThis"}]}}
+  })";
+  LogCapture log;
+  Rig r(ctrl);
+  r.frames(61);  // 1.0 s and a frame: cycles start at 0, 0.5 and 1.0
+  EXPECT_EQ(r.probe->calls, (std::vector<std::string>{"ping", "ping", "ping"}));
+  auto warnings = log.texts(LogLevel::Warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("nobodyHasThis"), std::string::npos);
+}
+
+TEST(Animator, ReactivationStartsOver) {
+  Rig r;
+  r.anim->setBool("Jump", true);
+  r.frames(1);
+  ASSERT_EQ(r.anim->currentState(), "Jump");
+  r.root->setActive(false);
+  r.root->setActive(true);
+  EXPECT_EQ(r.anim->currentState(), "Idle");
+  EXPECT_FALSE(r.anim->getBool("Jump"));
+}
+
+TEST(AnimationController, LoadErrorsNameTheFieldAndFilesAreCached) {
+  struct Case {
+    const char* json;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"[1]", "(root)"},
+      {"{\"states\": []}", "states"},
+      {"{\"version\": 2, \"states\": [{\"name\": \"A\"}]}", "version"},
+      {"{\"states\": [{\"name\": \"A\", \"clip\": \"nope\"}]}", "states[0].clip"},
+      {"{\"states\": [{\"name\": \"A\"}], \"transitions\": [{\"to\": \"B\"}]}", "transitions[0].to"},
+      {"{\"states\": [{\"name\": \"A\"}], \"transitions\": [{\"to\": \"A\", \"conditions\": [{\"param\": \"x\", \"op\": "
+       "\"true\"}]}]}",
+       "transitions[0].conditions[0].param"},
+      {"{\"parameters\": [{\"name\": \"n\", \"type\": \"int\"}], \"states\": [{\"name\": \"A\"}], \"transitions\": "
+       "[{\"to\": \"A\", \"conditions\": [{\"param\": \"n\", \"op\": \"true\"}]}]}",
+       "transitions[0].conditions[0].op"},
+      {"{\"states\": [{\"name\": \"A\", \"clip\": \"c\"}], \"clips\": {\"c\": {\"tracks\": [{\"property\": \"position\", "
+       "\"keys\": [{\"time\": 0, \"value\": 1}]}]}}}",
+       "clips.c.tracks[0].keys[0].value"},
+      {"{\"states\": [{\"name\": \"A\", \"clip\": \"c\"}], \"clips\": {\"c\": {\"tracks\": [{\"property\": \"wobble\", "
+       "\"keys\": [{\"time\": 0, \"value\": 1}]}]}}}",
+       "clips.c.tracks[0].property"},
+      {"{\"parameters\": [{\"name\": \"a\"}, {\"name\": \"a\"}], \"states\": [{\"name\": \"A\"}]}", "parameters[1].name"},
+      {"not json", "not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(AnimationController::parse(c.json, "bad.json", error), nullptr) << c.json;
+    EXPECT_NE(error.find("bad.json"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.expect), std::string::npos) << "want '" << c.expect << "' in: " << error;
+  }
+
+  auto dir = std::filesystem::temp_directory_path() / "veggo_anim_test_assets";
+  std::filesystem::create_directories(dir / "anim");
+  std::ofstream(dir / "anim/spin.json") << R"({"states": [{"name": "A"}]})";
+  std::ofstream(dir / "anim/broken.json") << R"({"states": 3})";
+  setAssetSearchPaths({dir});
+  AnimationController::clearCache();
+  auto a = AnimationController::load("anim/spin");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(AnimationController::load("anim/spin"), a);
+  EXPECT_EQ(AnimationController::load("spin"), AnimationController::load("anim/spin")) << "the anim/ prefix is optional";
+  {
+    LogCapture log;
+    EXPECT_EQ(AnimationController::load("anim/broken"), nullptr);
+    EXPECT_EQ(AnimationController::load("anim/broken"), nullptr);
+    EXPECT_EQ(log.texts(LogLevel::Error).size(), 1u) << "one error per file, not per use";
+  }
+  // An animator naming a controller asset loads it at creation.
+  registerProbe();
+  Engine e;
+  Object* o = e.constructObject("o");
+  o->addComponent<Animator>()->controller.id = "anim/spin";
+  e.finishConstruction(o);
+  EXPECT_EQ(o->getComponent<Animator>()->currentState(), "A");
+  resetAssetSearchPaths();
+  AnimationController::clearCache();
+  std::filesystem::remove_all(dir);
+}
+
+// ------------------------------------------------------------------ particles
+
+namespace {
+
+ParticleSystem* makeEmitter(Engine& e, bool playOnAwake = false) {
+  registerAnimComponents();
+  Object* o = e.constructObject("fx");
+  auto* ps = o->addComponent<ParticleSystem>();
+  ps->playOnAwake = playOnAwake;
+  ps->startLifetime = {1.f, 1.f};
+  ps->emissionRate = 0;
+  e.finishConstruction(o);
+  return ps;
+}
+
+}  // namespace
+
+TEST(ParticleSystem, EmitCountsRespectTheCap) {
+  struct Case {
+    int emit, cap, want;
+  };
+  const Case cases[] = {{5, 1000, 5}, {100, 30, 30}, {0, 10, 0}, {-3, 10, 0}};
+  for (const Case& c : cases) {
+    Engine e;
+    auto* ps = makeEmitter(e);
+    ps->maxParticles = c.cap;
+    ps->emit(c.emit);
+    EXPECT_EQ(ps->particleCount(), c.want) << c.emit << " into " << c.cap;
+  }
+}
+
+TEST(ParticleSystem, ParticlesExpireAtTheEndOfTheirLifetime) {
+  Engine e;
+  auto* ps = makeEmitter(e);
+  ps->startLifetime = {0.5f, 1.f};
+  ps->emit(50);
+  for (int i = 0; i < 29; ++i) e.frame(kFrame);  // 0.48 s: none is that short
+  EXPECT_EQ(ps->particleCount(), 50);
+  for (int i = 0; i < 21; ++i) e.frame(kFrame);  // 0.83 s: about two thirds gone
+  EXPECT_LT(ps->particleCount(), 40);
+  EXPECT_GT(ps->particleCount(), 5);
+  for (int i = 0; i < 12; ++i) e.frame(kFrame);  // 1.03 s
+  EXPECT_EQ(ps->particleCount(), 0);
+}
+
+TEST(ParticleSystem, EmissionRateDurationAndStop) {
+  Engine e;
+  auto* ps = makeEmitter(e);
+  ps->emissionRate = 20;
+  ps->duration = 0.5f;
+  ps->looping = false;
+  ps->burstCount = 4;
+  ps->startLifetime = {10, 10};
+  EXPECT_FALSE(ps->isPlaying());
+  ps->play();
+  EXPECT_EQ(ps->particleCount(), 4) << "the burst comes at once";
+  for (int i = 0; i < 60; ++i) e.frame(kFrame);
+  EXPECT_EQ(ps->particleCount(), 4 + 10) << "20 per second for half a second";
+  EXPECT_TRUE(ps->isPlaying()) << "an ended cycle plays on while particles live";
+  ps->stop(true);
+  EXPECT_FALSE(ps->isPlaying());
+  EXPECT_EQ(ps->particleCount(), 0);
+}
+
+TEST(ParticleSystem, SameSeedSameParticlesAndDrawnByTheRenderer) {
+  auto run = [](uint64_t seed) {
+    Engine e;
+    e.random().setSeed(seed);
+    auto* ps = makeEmitter(e);
+    ps->gravityModifier = 1;
+    ps->startSpeed = {1, 4};
+    ps->colorOverLifetime = {{1, 1, 1, 1}, {1, 1, 1, 0}};
+    ps->emit(20);
+    for (int i = 0; i < 10; ++i) e.frame(kFrame);
+    Renderer* r = Renderer::of(e);
+    r->collect(e);
+    std::vector<Vec2> out;
+    for (const auto& item : r->items())
+      for (const auto& v : item.vertices) out.push_back(v.position);
+    return out;
+  };
+  auto a = run(7), b = run(7), c = run(8);
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+}

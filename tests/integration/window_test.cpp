@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include "engine/anim/particles.h"
+#include "engine/audio/audio.h"
+#include "engine/camera/camera.h"
+#include "engine/core/engine.h"
+#include "engine/device/device.h"
+#include "engine/platform/sdl/fonts.h"
+#include "engine/platform/sdl/input_map.h"
+#include "engine/platform/sdl/window.h"
+#include "engine/render/assets.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+
+extern char** environ;
+
+using namespace eng;
+
+namespace {
+
+const Color kRed{0.9f, 0.1f, 0.1f, 1}, kGreen{0.1f, 0.8f, 0.2f, 1}, kBlue{0.1f, 0.2f, 0.9f, 1};
+const Color kBackground{0.19f, 0.30f, 0.47f, 1};
+
+// A small world: a camera, coloured shapes, a piece of art if the tree has it, a sprite shown
+// only inside a mask, dust particles, and a canvas with a three-script label.
+void buildScene(Engine& e) {
+  Renderer::of(e);
+  e.addSubsystem<UiSystem>(e);
+  Object* cam = e.createObject("Main Camera");
+  cam->setTag(Camera::kMainTag);
+  cam->transform().setLocalPosition({0, 0, -10});
+  auto* camera = cam->addComponent<Camera>();
+  camera->orthographicSize = 5;
+  camera->backgroundColor = kBackground;
+
+  auto shape = [&](const char* name, ShapeRenderer::Shape s, Vec3 pos, Vec2 size, Color c) {
+    Object* o = e.createObject(name);
+    o->transform().setLocalPosition(pos);
+    auto* r = o->addComponent<ShapeRenderer>();
+    r->shape = s;
+    r->size = size;
+    r->tint = c;
+    return r;
+  };
+  shape("red box", ShapeRenderer::Box, {-2, 2, 0}, {1.5f, 1.5f}, kRed);
+  shape("green disc", ShapeRenderer::Circle, {2, 2, 0}, {1.5f, 1.5f}, kGreen);
+  shape("blue capsule", ShapeRenderer::Capsule, {-2, -2, 0}, {1, 2.5f}, kBlue);
+  auto* tri = shape("yellow triangle", ShapeRenderer::Polygon, {2, -2, 0}, {}, {0.95f, 0.85f, 0.1f, 1});
+  tri->points = {{-0.8f, -0.8f}, {0.8f, -0.8f}, {0, 0.8f}};
+
+  if (resolveAsset("art/character/veggo_body")) {
+    Object* veggo = e.createObject("veggo");
+    veggo->transform().setLocalEulerAngles({0, 0, 15});
+    auto* sr = veggo->addComponent<SpriteRenderer>();
+    sr->sprite.id = "art/character/veggo_body";
+    sr->size = {1.4f, 3.6f};
+    sr->sortingOrder = 2;
+  }
+  // Masked: a magenta bar across the screen shows only inside the mask on the right.
+  Object* bar = e.createObject("masked bar");
+  bar->transform().setLocalPosition({0, 4, 0});
+  auto* barSprite = bar->addComponent<SpriteRenderer>();
+  barSprite->size = {10, 0.5f};
+  barSprite->color = {1, 0, 1, 1};
+  barSprite->maskInteraction = MaskInteraction::VisibleInsideMask;
+  Object* mask = e.createObject("mask");
+  mask->transform().setLocalPosition({2, 4, 0});
+  mask->addComponent<SpriteMask>()->size = {2, 2};
+
+  Object* fx = e.createObject("dust");
+  fx->transform().setLocalPosition({0, -4, 0});
+  auto* ps = fx->addComponent<ParticleSystem>();
+  ps->startColor = {1, 1, 1, 0.8f};
+  ps->startSize = 0.3f;
+  ps->startSpeed = {0.5f, 1.5f};
+  ps->emit(30);
+
+  Object* canvas = e.createObject("Canvas");
+  canvas->addComponent<Canvas>();
+  Object* label = e.createObject("Label", canvas);
+  auto* rt = label->addComponent<RectTransform>();
+  rt->sizeDelta = {900, 200};
+  rt->anchoredPosition = {0, -600};
+  auto* text = label->addComponent<Text>();
+  text->text = "Veggo 日本語 中文";
+  text->fontSize = 90;
+  text->alignment = TextAnchor::MiddleCenter;
+}
+
+struct Picture {
+  SDL_Surface* s = nullptr;
+  explicit Picture(const std::filesystem::path& p) {
+    if (SDL_Surface* raw = IMG_Load(p.c_str())) {
+      s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+      SDL_FreeSurface(raw);
+    }
+  }
+  ~Picture() { SDL_FreeSurface(s); }
+  Color32 at(int x, int y) const {
+    Uint32 px = static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+    Uint8 r, g, b, a;
+    SDL_GetRGBA(px, s->format, &r, &g, &b, &a);
+    return {r, g, b, a};
+  }
+};
+
+bool near(Color32 got, Color want, int tol = 24) {
+  Color32 w = Color32::from(want);
+  return std::abs(got.r - w.r) <= tol && std::abs(got.g - w.g) <= tol && std::abs(got.b - w.b) <= tol;
+}
+
+// World point -> pixel of a w x h shot of the camera above (half height 5, centred at 0).
+std::pair<int, int> px(Vec2 world, int w, int h) {
+  float ppu = static_cast<float>(h) / 10.f;
+  return {static_cast<int>(w / 2 + world.x * ppu), static_cast<int>(h / 2 - world.y * ppu)};
+}
+
+std::filesystem::path tempFile(const std::string& name) {
+  return std::filesystem::temp_directory_path() / ("veggo_window_test_" + std::to_string(getpid()) + "_" + name);
+}
+
+}  // namespace
+
+TEST(Screenshot, HeadlessPictureOfTheWorldAndUi) {
+  Device::current().reset();
+  Engine e;
+  buildScene(e);
+  e.frame(1 / 60.f);
+  const int w = 270, h = 480;
+  auto file = tempFile("shot.png");
+  ASSERT_TRUE(renderScreenshot(e, file, w, h));
+
+  Picture pic(file);
+  ASSERT_NE(pic.s, nullptr) << "the file is a PNG";
+  EXPECT_EQ(pic.s->w, w);
+  EXPECT_EQ(pic.s->h, h);
+
+  std::set<uint32_t> colours;
+  for (int y = 0; y < h; y += 2)
+    for (int x = 0; x < w; x += 2) {
+      Color32 c = pic.at(x, y);
+      colours.insert((uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b);
+    }
+  EXPECT_GT(colours.size(), 40u) << "art, shapes, edges and text give many colours";
+
+  struct Probe {
+    const char* what;
+    Vec2 world;
+    Color want;
+  };
+  const Probe probes[] = {
+      {"red box", {-2, 2}, kRed},
+      {"green disc", {2, 2}, kGreen},
+      {"blue capsule", {-2, -2}, kBlue},
+      {"background corner", {-4.5f, 4.8f}, kBackground},
+      {"bar inside the mask", {2, 4}, {1, 0, 1, 1}},
+      {"bar outside the mask", {-2, 4}, kBackground},
+  };
+  for (const Probe& p : probes) {
+    auto [x, y] = px(p.world, w, h);
+    Color32 c = pic.at(x, y);
+    EXPECT_TRUE(near(c, p.want)) << p.what << ": got " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+  }
+
+  // The label sits 600 canvas units below the centre: some near-white text pixels there.
+  int bright = 0;
+  int rowY = h / 2 + 600 * h / 1920;
+  for (int y = rowY - 10; y <= rowY + 10; ++y)
+    for (int x = 20; x < w - 20; ++x) {
+      Color32 c = pic.at(x, y);
+      if (c.r > 200 && c.g > 200 && c.b > 200) ++bright;
+    }
+  EXPECT_GT(bright, 30) << "the label is drawn";
+  std::filesystem::remove(file);
+}
+
+TEST(Screenshot, RefusesBadSizesAndUnwritablePaths) {
+  Engine e;
+  EXPECT_FALSE(renderScreenshot(e, tempFile("zero.png"), 0, 100));
+  EXPECT_FALSE(renderScreenshot(e, "/proc/veggo/none.png", 10, 10));
+}
+
+TEST(Fonts, ChainCoversLatinJapaneseAndChinese) {
+  FontSet& fonts = FontSet::instance();
+  if (!fonts.ok()) GTEST_SKIP() << "no fonts installed";
+  const auto& chain = fonts.chain("fonts/default");
+  ASSERT_FALSE(chain.empty());
+  EXPECT_NE(chain.front().find("DejaVu"), std::string::npos) << chain.front();
+  for (const char* s : {"Kick!", "けってジャンプ", "踢一下", "Veggo 日本語"}) {
+    TextMetrics m = fonts.measure("fonts/default", 40, s);
+    EXPECT_GT(m.width, 40.f) << s;
+    EXPECT_GE(m.height, 40.f) << s;
+  }
+  TextRenderInfo info{"fonts/default", 40, {"Kick!", "日本語"}, 50};
+  SDL_Surface* block = fonts.renderBlock(info, 1.f, 1.f);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->h, 100) << "one row per line";
+  SDL_FreeSurface(block);
+}
+
+TEST(InputMap, SdlCodesToGameKeyNames) {
+  struct Case {
+    int code;
+    const char* name;
+  };
+  const Case keys[] = {{SDLK_LSHIFT, "LShift"}, {SDLK_SPACE, "Space"}, {SDLK_ESCAPE, "Escape"},
+                       {SDLK_RETURN, "Return"}, {SDLK_a, "A"},         {SDLK_z, "Z"},
+                       {SDLK_5, "5"},           {SDLK_F11, "F11"},     {SDLK_CAPSLOCK, ""}};
+  for (const Case& c : keys) EXPECT_EQ(sdlKeyName(c.code), c.name) << c.name;
+  EXPECT_EQ(sdlGamepadButtonName(SDL_CONTROLLER_BUTTON_A), "GamepadA");
+  EXPECT_EQ(sdlGamepadButtonName(SDL_CONTROLLER_BUTTON_GUIDE), "");
+}
+
+TEST(DeviceProfiles, KnownScreensAndSafeAreas) {
+  struct Case {
+    const char* name;
+    int w, h;
+    RectPx safe;
+  };
+  const Case cases[] = {{"phone", 1080, 1920, {0, 0, 1080, 1920}},
+                        {"phone-notch", 1080, 2340, {0, 0, 1080, 2260}},
+                        {"tablet", 1536, 2048, {0, 0, 1536, 2048}}};
+  for (const Case& c : cases) {
+    auto p = deviceProfile(c.name);
+    ASSERT_TRUE(p.has_value()) << c.name;
+    EXPECT_EQ(p->width, c.w);
+    EXPECT_EQ(p->height, c.h);
+    EXPECT_EQ(p->safeArea, c.safe);
+    applyDeviceProfile(*p);
+    EXPECT_EQ(Device::current().screenHeight(), c.h);
+    EXPECT_EQ(Device::current().safeArea(), c.safe);
+  }
+  EXPECT_FALSE(deviceProfile("toaster").has_value());
+  Device::current().reset();
+}
+
+// ------------------------------------------------------------------ real window
+
+namespace {
+
+// Uses the display there is, or starts a private Xvfb on :97 for the test's lifetime.
+class Display : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (std::getenv("DISPLAY")) return;
+    const char* argv[] = {"Xvfb", ":97", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return;
+    for (int i = 0; i < 100; ++i) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) return;  // it gave up (display taken?)
+      if (std::filesystem::exists("/tmp/.X11-unix/X97")) {
+        xvfb_ = pid;
+        setenv("DISPLAY", ":97", 1);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  static void TearDownTestSuite() {
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+      unsetenv("DISPLAY");
+      xvfb_ = 0;
+    }
+  }
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display and no Xvfb";
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+  }
+  static pid_t xvfb_;
+};
+pid_t Display::xvfb_ = 0;
+
+// Sees the frame's pointer events before the UI takes them.
+struct PointerProbe : Subsystem {
+  std::vector<PointerEvent> seen;
+  void input(Engine& e) override {
+    auto events = e.input().takePointerEvents();
+    for (auto& ev : events) {
+      seen.push_back(ev);
+      e.input().pushPointer(ev);
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(Display, WindowRunsFramesTakesInputAndClosesCleanly) {
+  Device::current().reset();
+  Engine e;
+  auto* probe = e.addSubsystem<PointerProbe>();
+  buildScene(e);
+  Object* speaker = e.createObject("speaker");
+  auto* src = speaker->addComponent<AudioSource>();
+
+  int frames = 0;
+  bool sawSpace = false;
+  WindowOptions opt;
+  opt.title = "Veggo window test";
+  opt.maxFrames = 30;
+  opt.afterFrame = [&](Engine& eng) {
+    ++frames;
+    sawSpace = sawSpace || eng.input().held("Space");
+    if (frames == 5) {
+      SDL_Event key{};
+      key.type = SDL_KEYDOWN;
+      key.key.keysym.sym = SDLK_SPACE;
+      SDL_PushEvent(&key);
+      SDL_Event click{};
+      click.type = SDL_MOUSEBUTTONDOWN;
+      click.button.button = SDL_BUTTON_LEFT;
+      click.button.x = opt.width / 2;
+      click.button.y = opt.height / 4;
+      SDL_PushEvent(&click);
+      AudioClip jump;
+      jump.id = "sounds/jump";
+      src->playOneShot(jump);
+      src->playOneShot(jump);
+    }
+  };
+  ASSERT_EQ(runWindow(e, opt), 0);
+  EXPECT_EQ(frames, 30);
+  EXPECT_TRUE(sawSpace);
+  EXPECT_EQ(Device::current().screenWidth(), opt.width) << "the screen is the window";
+  ASSERT_EQ(probe->seen.size(), 1u);
+  EXPECT_EQ(probe->seen[0].kind, PointerEvent::Kind::Press);
+  // Canvas units: the 540 x 960 window is half the reference, origin at the bottom.
+  EXPECT_NEAR(probe->seen[0].position.x, 540.f, 2.f);
+  EXPECT_NEAR(probe->seen[0].position.y, 1440.f, 2.f);
+  EXPECT_EQ(Audio::of(e)->played().size(), 2u);
+  EXPECT_EQ(Audio::of(e)->backend(), nullptr) << "the mixer is detached when the window closes";
+
+  // A second window in the same process, ended by the engine asking to quit.
+  frames = 0;
+  opt.maxFrames = 0;
+  opt.afterFrame = [&](Engine& eng) {
+    if (++frames == 3) eng.requestQuit();
+  };
+  EXPECT_EQ(runWindow(e, opt), 0);
+  EXPECT_EQ(frames, 3);
+  Device::current().reset();
+}
