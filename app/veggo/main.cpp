@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/trace.h"
 #include "engine/device/device.h"
 #include "engine/io/settings.h"
 #include "engine/platform/headless/runner.h"

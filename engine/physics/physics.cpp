@@ -277,6 +277,8 @@ void PhysicsWorld::refit(Collider& c) {
   Collider::Placement pl = placementOf(c, *hostObj);
   c.seenStamp_ = c.object().transform().hierarchyStamp();
   if (host == c.host_ && pl == c.placement_ && !c.shapeDirty_) return;
+  // A sleeping body is not re-tested against a new shape: wake what touches the old one.
+  if (c.host_) wakeTouching(c);
 
   detach(c, anchor);
   c.host_ = host;

@@ -30,11 +30,16 @@ fs::path tempDir(const std::string& tag) {
   return d;
 }
 
-// Arguments are fixed strings chosen by the tests, quoted for the shell.
+std::string shellQuote(const std::string& a) {
+  std::string q = "'";
+  for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
 AppRun runApp(const std::vector<std::string>& args, const fs::path& dir) {
-  std::string cmd = std::string(VEGGO_BINARY_DIR) + "/veggo";
-  for (auto& a : args) cmd += " '" + a + "'";
-  cmd += " > '" + (dir / "out.txt").string() + "' 2>&1";
+  std::string cmd = shellQuote(std::string(VEGGO_BINARY_DIR) + "/veggo");
+  for (auto& a : args) cmd += " " + shellQuote(a);
+  cmd += " > " + shellQuote((dir / "out.txt").string()) + " 2>&1";
   AppRun r;
   int st = std::system(cmd.c_str());
   r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
