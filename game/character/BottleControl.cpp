@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/trace.h"
 #include "engine/render/render.h"
 #include "game/character/NumberFormat.h"
 #include "game/flow/UI.h"
@@ -188,6 +189,8 @@ void BottleControl::Miss() {
   }
   playSound("gameover");
   NoJumpFlag = true;
+  const eng::Vec3 p = transform().position();
+  eng::Trace::emit("fail", {{"pos", {p.x, p.y, p.z}}});
 }
 
 void BottleControl::EnableMask() {
