@@ -4,7 +4,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -108,4 +110,65 @@ TEST(App, BadOptionsGiveUsageAndExitCode2) {
     EXPECT_EQ(r.exitCode, 2) << args[0];
     EXPECT_NE(r.output.find("usage: veggo"), std::string::npos) << args[0];
   }
+}
+
+namespace {
+
+const char* kKickScript = "0.5 tap MenuButton\n1.5 tap KickButton\n1.8 tap KickButton\n1.9 tap KickButton\n";
+
+AppRun runKicks(const std::string& tag, const std::vector<std::string>& extra) {
+  fs::path d = tempDir(tag);
+  std::vector<std::string> a = {"--headless", "--script", kKickScript, "--until", "time=6",
+                                "--trace", (d / "t.jsonl").string(), "--data-dir", (d / "data").string()};
+  a.insert(a.end(), extra.begin(), extra.end());
+  return runApp(a, d);
+}
+
+}  // namespace
+
+TEST(App, KicksFlipAndLandInTheFirstLevel) {
+  AppRun r = runKicks("kicks", {});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto steps = ofType(r, "step");
+  ASSERT_FALSE(steps.empty());
+  // The first airborne step carries the ground kick; the air kick comes once, the third press is ignored.
+  size_t kick = 0;
+  while (kick < steps.size() && !steps[kick]["isInAir"].get<bool>()) ++kick;
+  ASSERT_LT(kick, steps.size());
+  EXPECT_EQ(steps[kick]["jumps"], 1);
+  EXPECT_NEAR(steps[kick]["vel"][0].get<double>(), 2.615, 1e-3);
+  int maxJumps = 0, maxCount = 0;
+  size_t landed = 0;
+  for (size_t i = kick; i < steps.size(); ++i) {
+    maxJumps = std::max(maxJumps, steps[i]["jumps"].get<int>());
+    maxCount = std::max(maxCount, steps[i]["count"].get<int>());
+    if (!landed && !steps[i]["isInAir"].get<bool>()) landed = i;
+  }
+  EXPECT_EQ(maxJumps, 2);
+  EXPECT_EQ(maxCount, 1);
+  ASSERT_GT(landed, kick) << "never landed";
+  // Held upright at the end of the flip, just before the landing.
+  double angle = steps[landed - 1]["angle"].get<double>();
+  EXPECT_LT(std::min(angle, 360.0 - angle), 0.5);
+  auto kicks = 0;
+  for (auto& s : ofType(r, "sound"))
+    if (s["key"] == "jump") ++kicks;
+  EXPECT_EQ(kicks, 2);
+  auto levels = ofType(r, "level");
+  ASSERT_EQ(levels.size(), 1u);
+  EXPECT_EQ(levels[0]["sceneType"], "Regular");
+}
+
+TEST(App, AFloorLandingInARandomLevelOffersTheContinue) {
+  AppRun r = runKicks("random", {"--set", "currentlevel=6", "--until", "fail"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto levels = ofType(r, "level");
+  ASSERT_EQ(levels.size(), 1u);
+  EXPECT_EQ(levels[0]["sceneType"], "Random");
+  EXPECT_EQ(levels[0]["record"], 0);
+  ASSERT_EQ(ofType(r, "fail").size(), 1u);
+  bool continueShown = false;
+  for (auto& s : ofType(r, "screen"))
+    if (s["root"] == "continueLevel" && s["shown"] == true) continueShown = true;
+  EXPECT_TRUE(continueShown);
 }

@@ -1,0 +1,63 @@
+#pragma once
+// Beatable-level search. Every game run lives in a forked process, so the tool's own process
+// never builds an engine and every level starts from a pristine, fresh game. Inside a run the
+// search snapshots the whole game by forking at each decision point.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veggo::levels {
+
+// What to play: the stored level number, and optionally a level list that replaces the
+// "VeggoStageId" resource for that run (a single room template, or a record being built).
+struct Target {
+  int level = 0;
+  std::optional<std::string> levelList;
+};
+
+struct Limits {
+  double seconds = 60;  // wall-clock budget of one solve
+  int maxNodes = 20000; // decision points expanded
+  int maxTaps = 120;
+  int jobs = 2;         // candidate simulations run side by side
+};
+
+struct Tap {
+  int64_t frame = 0;  // frames run before the tap: it lands at the start of this frame
+  std::string button;
+};
+
+struct SolveResult {
+  bool solved = false;
+  std::string why;  // when not solved
+  std::vector<Tap> taps;
+  double seconds = 0;
+  int nodes = 0;
+  int segments = 0;        // kick sequences simulated
+  int failedSegments = 0;  // of those, the ones that ended on the floor
+  bool finishByVolume = false;  // won by entering the finish volume (no finish record in this build)
+  int kickTaps() const;
+};
+
+struct ContentInfo {
+  bool ok = false;
+  std::string why;
+  int handMade = 0;   // roomsTemplates
+  int templates = 0;  // random room templates
+  int records = 0;    // level records of the loaded level list
+};
+
+// Content folder for the game; empty: the built-in one. Also points text resources at it.
+void useContent(const std::filesystem::path& dir);
+
+ContentInfo probeContent();
+SolveResult solve(const Target& target, const Limits& limits);
+
+// Script time of a tap at `frame`, matching the headless runner's frame timing.
+double tapTime(int64_t frame);
+std::string scriptText(const std::vector<Tap>& taps);
+
+}  // namespace veggo::levels

@@ -1,0 +1,66 @@
+// The shipped content: every template and scene loads, and every room can be chained.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/io/scene_loader.h"
+#include "engine/physics/physics.h"
+#include "game/GameSetup.h"
+#include "game/world/LevelData.h"
+#include "game/world/RoomDef.h"
+#include "game/world/WorldControl.h"
+
+namespace veggo {
+namespace {
+
+TEST(Content, EveryTemplateAndSceneLoadsWithoutErrors) {
+  Game g = makeGame({});
+  eng::LogCapture log;
+  for (const std::string& id : g.content->templateIds()) {
+    SCOPED_TRACE(id);
+    EXPECT_NO_THROW({ EXPECT_NE(g.content->getTemplate(id), nullptr); });
+  }
+  auto scenes = g.content->sceneNames();
+  EXPECT_NE(std::find(scenes.begin(), scenes.end(), "Main"), scenes.end());
+  for (const std::string& name : scenes) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(g.engine->loadSceneNow(name));
+  }
+  for (auto& line : log.lines()) EXPECT_NE(line.level, eng::LogLevel::Error) << line.text;
+}
+
+TEST(Content, RoomsHaveTheirPointsAFloorAndFurniture) {
+  Game g = makeGame({});
+  ASSERT_TRUE(g.engine->loadSceneNow("Main"));
+  WorldControl* w = WorldControl::Instance.get();
+  ASSERT_NE(w, nullptr);
+  std::vector<eng::TemplateRef> rooms = w->roomsTemplates;
+  rooms.insert(rooms.end(), w->RandomRoomsTemplates().begin(), w->RandomRoomsTemplates().end());
+  rooms.push_back(w->finishRoomTemplate);
+  EXPECT_GE(w->roomsTemplates.size(), 6u);
+  EXPECT_GE(w->RandomRoomsTemplates().size(), 12u);
+  for (const auto& t : rooms) {
+    SCOPED_TRACE(t.id);
+    eng::Object* o = g.engine->instantiate(t);
+    ASSERT_NE(o, nullptr);
+    RoomDef* r = o->getComponent<RoomDef>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->startPoint && r->endPoint && r->spawnPoint);
+    EXPECT_GT(r->EndPointLocalPos().x, r->StartPointLocalPos().x);
+    int floors = 0, furniture = 0;
+    for (auto& child : o->children()) {
+      if (child->name().find("Floor") != std::string::npos) ++floors;
+      if (child->layer() == eng::Physics::layerFromName("Furniture")) ++furniture;
+    }
+    EXPECT_EQ(floors, 1);
+    EXPECT_GE(furniture, 2);
+  }
+  EXPECT_GE(RandomLevelsData::Load().size(), 1u);
+}
+
+}  // namespace
+}  // namespace veggo
