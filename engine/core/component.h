@@ -64,8 +64,9 @@ class Component : public Handleable {
   virtual void onCreate() {}
   virtual void onActivate() {}
   virtual void onFirstFrame() {}
-  virtual void onFrame() {}
-  virtual void onPhysicsStep() {}
+  // The base versions mark themselves as not overridden, so the frame loop can skip them.
+  virtual void onFrame() { noFrameHook_ = true; }
+  virtual void onPhysicsStep() { noPhysicsHook_ = true; }
   virtual void onContactBegin(const Contact&) {}
   virtual void onContactStay(const Contact&) {}
   virtual void onContactEnd(const Contact&) {}
@@ -85,6 +86,8 @@ class Component : public Handleable {
   bool created_ = false;
   bool activeCalled_ = false;  // onActivate ran without a matching onDeactivate
   bool firstFrameDone_ = false;
+  bool noFrameHook_ = false;
+  bool noPhysicsHook_ = false;
   bool firstFramePending_ = false;
   bool destroyMarked_ = false;
 };

@@ -532,7 +532,7 @@ void Engine::frame(float realDelta) {
     size_t n = frameOrder_.size();
     for (size_t i = 0; i < n; ++i) {
       Component* c = frameOrder_[i].get();
-      if (c && c->firstFrameDone_ && c->isActiveAndEnabled()) c->onPhysicsStep();
+      if (c && !c->noPhysicsHook_ && c->firstFrameDone_ && c->isActiveAndEnabled()) c->onPhysicsStep();
     }
     for (auto& s : subsystems_) s->physicsStep(*this, Time::kPhysicsStep);
     time_.inPhysicsStep_ = false;
@@ -543,7 +543,7 @@ void Engine::frame(float realDelta) {
   size_t n = frameOrder_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = frameOrder_[i].get();
-    if (c && c->firstFrameDone_ && c->isActiveAndEnabled()) c->onFrame();
+    if (c && !c->noFrameHook_ && c->firstFrameDone_ && c->isActiveAndEnabled()) c->onFrame();
   }
   runRoutines();
   runInvokes();

@@ -1,0 +1,395 @@
+// veggo-levels: level tools. Finds tap schedules that win levels headless, checks that every
+// hand-made level, room template and level record can be won, builds the level list from the
+// room templates and writes the JSON-lines export.
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/veggo-levels/search.h"
+#include "engine/core/log.h"
+#include "engine/io/resources.h"
+#include "game/world/LevelData.h"
+
+namespace fs = std::filesystem;
+using namespace veggo::levels;
+
+namespace {
+
+constexpr const char* kUsage = R"(usage: veggo-levels COMMAND [options]
+commands:
+  solve --level N          find taps that win level N; prints a script for
+                           veggo --headless --set currentlevel=N --script FILE --until finish
+        [--room K]         instead: room template K alone, between an empty room and the finish
+        [--record LIST]    instead: a level record such as 3,12,7
+        [--out FILE]       write the script to FILE instead of standard output
+  verify [--levels A-B]    solve every hand-made level, every room template alone and the
+                           level records A to B; exits 1 if any has no solution
+  build --start S --end E  compose level records S to E from the room templates with rising
+        [--out FILE]       difficulty, keep the ones that can be won, write the level list
+        [--seed N]         (default FILE: the content's resources/VeggoStageId.txt)
+  export [--base DIR]      write the level list as JSON lines to DIR/Assets/Resources/RandomLevels.json
+options for every command:
+  --content DIR            content folder (default: the built-in one)
+  --time S                 search time limit per level, seconds (default 60)
+  --nodes N                search node limit per level (default 20000)
+  --jobs N                 game copies simulated side by side (default 2)
+  --help                   this text
+)";
+
+[[noreturn]] void usageError(const std::string& msg) {
+  std::fprintf(stderr, "veggo-levels: %s\n%s", msg.c_str(), kUsage);
+  std::exit(2);
+}
+
+template <class T>
+bool parseNumber(const std::string& s, T& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+struct Options {
+  std::string command;
+  std::optional<int> level, room, start, end;
+  std::optional<std::string> record, out, base;
+  std::optional<std::pair<int, int>> levels;
+  std::string content;
+  uint64_t seed = 1;
+  Limits limits;
+};
+
+Options parseArgs(int argc, char** argv) {
+  Options o;
+  if (argc < 2) usageError("missing command");
+  o.command = argv[1];
+  if (o.command == "--help" || o.command == "-h" || o.command == "help") {
+    std::fputs(kUsage, stdout);
+    std::exit(0);
+  }
+  if (o.command != "solve" && o.command != "verify" && o.command != "build" && o.command != "export")
+    usageError("unknown command '" + o.command + "'");
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) usageError(a + " needs a value");
+      return argv[++i];
+    };
+    auto count = [&](int min) {
+      std::string v = value();
+      int n;
+      if (!parseNumber(v, n) || n < min) usageError(a + " wants a whole number of at least " + std::to_string(min) + ", not '" + v + "'");
+      return n;
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (a == "--level" && o.command == "solve") {
+      o.level = count(0);
+    } else if (a == "--room" && o.command == "solve") {
+      o.room = count(0);
+    } else if (a == "--record" && o.command == "solve") {
+      o.record = value();
+      auto rec = veggo::RandomLevelsData::Parse(*o.record);
+      if (rec.size() != 1 || rec[0].roomsIndexes.empty()) usageError("--record wants room indexes such as 3,12,7");
+    } else if (a == "--out" && (o.command == "solve" || o.command == "build")) {
+      o.out = value();
+    } else if (a == "--base" && o.command == "export") {
+      o.base = value();
+    } else if (a == "--start" && o.command == "build") {
+      o.start = count(0);
+    } else if (a == "--end" && o.command == "build") {
+      o.end = count(0);
+    } else if (a == "--seed" && o.command == "build") {
+      std::string v = value();
+      if (!parseNumber(v, o.seed)) usageError("--seed wants a whole number, not '" + v + "'");
+    } else if (a == "--levels" && o.command == "verify") {
+      std::string v = value();
+      auto dash = v.find('-');
+      int lo, hi;
+      if (dash == std::string::npos) {
+        if (!parseNumber(v, lo) || lo < 0) usageError("--levels wants A-B, not '" + v + "'");
+        hi = lo;
+      } else if (!parseNumber(v.substr(0, dash), lo) || !parseNumber(v.substr(dash + 1), hi) || lo < 0 || hi < lo) {
+        usageError("--levels wants A-B with 0 <= A <= B, not '" + v + "'");
+      }
+      o.levels = {{lo, hi}};
+    } else if (a == "--content") {
+      o.content = value();
+    } else if (a == "--time") {
+      std::string v = value();
+      double s;
+      if (!parseNumber(v, s) || !(s > 0)) usageError("--time wants seconds, not '" + v + "'");
+      o.limits.seconds = s;
+    } else if (a == "--nodes") {
+      o.limits.maxNodes = count(1);
+    } else if (a == "--jobs") {
+      o.limits.jobs = count(1);
+    } else {
+      usageError("unknown option '" + a + "' for " + o.command);
+    }
+  }
+  if (o.command == "solve") {
+    int given = o.level.has_value() + o.room.has_value() + o.record.has_value();
+    if (given != 1) usageError("solve wants exactly one of --level N, --room K, --record LIST");
+  }
+  if (o.command == "build") {
+    if (!o.start || !o.end) usageError("build wants --start S and --end E");
+    if (*o.end < *o.start) usageError("build wants --end at least --start");
+  }
+  if (!o.content.empty() && !fs::is_directory(o.content)) usageError("no content folder '" + o.content + "'");
+  return o;
+}
+
+ContentInfo needContent() {
+  ContentInfo info = probeContent();
+  if (!info.ok) {
+    std::fprintf(stderr, "veggo-levels: cannot read the game content: %s\n", info.why.c_str());
+    std::exit(1);
+  }
+  return info;
+}
+
+std::string describe(const SolveResult& r) {
+  char buf[160];
+  if (r.solved)
+    std::snprintf(buf, sizeof buf, "solved, %d taps, %.2f s", r.kickTaps(), r.seconds);
+  else
+    std::snprintf(buf, sizeof buf, "no solution (%s), %.2f s", r.why.c_str(), r.seconds);
+  std::string s = buf;
+  if (r.solved && r.finishByVolume) s += " (finish volume reached; this build records no finish)";
+  return s;
+}
+
+std::string recordText(const std::vector<int32_t>& rooms, bool pad) {
+  std::string s;
+  size_t pieces = pad ? std::max<size_t>(rooms.size(), 4) : rooms.size();
+  for (size_t i = 0; i < pieces; ++i) {
+    if (i) s += ',';
+    s += i < rooms.size() ? std::to_string(rooms[i]) : "-1";
+  }
+  return s;
+}
+
+Target roomAlone(const ContentInfo& info, int room) { return {info.handMade, std::to_string(room)}; }
+
+// ---------------------------------------------------------------- commands
+
+int cmdSolve(const Options& o) {
+  ContentInfo info = needContent();
+  Target t;
+  std::string label;
+  if (o.level) {
+    t.level = *o.level;
+    label = "level " + std::to_string(*o.level);
+    if (*o.level >= info.handMade && info.records == 0) {
+      std::fprintf(stderr, "veggo-levels: level %d needs the level list, which has no records\n", *o.level);
+      return 1;
+    }
+  } else if (o.room) {
+    if (*o.room >= info.templates) usageError("--room " + std::to_string(*o.room) + ": there are " + std::to_string(info.templates) + " room templates");
+    t = roomAlone(info, *o.room);
+    label = "room " + std::to_string(*o.room);
+  } else {
+    const auto records = veggo::RandomLevelsData::Parse(*o.record);
+    for (int32_t k : records[0].roomsIndexes)
+      if (k >= info.templates) usageError("--record: room " + std::to_string(k) + " does not exist");
+    t = {info.handMade, *o.record};
+    label = "record " + *o.record;
+  }
+  SolveResult r = solve(t, o.limits);
+  std::fprintf(stderr, "%s: %s; %d decision points, %d kick sequences simulated\n", label.c_str(), describe(r).c_str(),
+               r.nodes, r.segments);
+  if (!r.solved) return 1;
+  std::string script = "# " + label + ": " + std::to_string(r.kickTaps()) + " kicks\n";
+  if (o.level)
+    script += "# veggo --headless --set currentlevel=" + std::to_string(*o.level) + " --script FILE --until finish\n";
+  else
+    script += "# plays with the level list \"" + *t.levelList + "\" at level " + std::to_string(t.level) + "\n";
+  script += scriptText(r.taps);
+  if (o.out) {
+    std::ofstream out(*o.out, std::ios::binary);
+    out << script;
+    if (!out) {
+      std::fprintf(stderr, "veggo-levels: cannot write '%s'\n", o.out->c_str());
+      return 1;
+    }
+  } else {
+    std::fputs(script.c_str(), stdout);
+  }
+  return 0;
+}
+
+struct RoomRating {
+  int room;
+  bool solved;
+  double difficulty;
+};
+
+std::vector<RoomRating> verifyRooms(const ContentInfo& info, const Limits& lim, int& failures) {
+  std::vector<RoomRating> out;
+  for (int k = 0; k < info.templates; ++k) {
+    SolveResult r = solve(roomAlone(info, k), lim);
+    std::printf("room %d: %s\n", k, describe(r).c_str());
+    std::fflush(stdout);
+    if (!r.solved) ++failures;
+    // Share of kick sequences that end on the floor, plus a little per kick needed.
+    double d = r.segments ? static_cast<double>(r.failedSegments) / r.segments : 1.0;
+    out.push_back({k, r.solved, d + 0.02 * r.kickTaps()});
+  }
+  return out;
+}
+
+int cmdVerify(const Options& o) {
+  ContentInfo info = needContent();
+  int failures = 0;
+  for (int lv = 0; lv < info.handMade; ++lv) {
+    SolveResult r = solve({lv, std::nullopt}, o.limits);
+    std::printf("level %d: %s\n", lv, describe(r).c_str());
+    std::fflush(stdout);
+    if (!r.solved) ++failures;
+  }
+  verifyRooms(info, o.limits, failures);
+  if (o.levels) {
+    auto [lo, hi] = *o.levels;
+    if (lo >= info.records) {
+      std::fprintf(stderr, "veggo-levels: --levels %d-%d: the level list has %d records\n", lo, hi, info.records);
+      return 2;
+    }
+    if (hi >= info.records) {
+      std::printf("records %d-%d do not exist; the level list has %d\n", info.records, hi, info.records);
+      hi = info.records - 1;
+    }
+    for (int rec = lo; rec <= hi; ++rec) {
+      int lv = info.handMade + rec;
+      SolveResult r = solve({lv, std::nullopt}, o.limits);
+      std::printf("level %d (record %d): %s\n", lv, rec, describe(r).c_str());
+      std::fflush(stdout);
+      if (!r.solved) ++failures;
+    }
+  }
+  std::printf("%s\n", failures ? (std::to_string(failures) + " without a solution").c_str() : "all solved");
+  return failures ? 1 : 0;
+}
+
+std::vector<std::string> readLines(const fs::path& p) {
+  std::vector<std::string> lines;
+  std::ifstream in(p, std::ios::binary);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+int cmdBuild(const Options& o) {
+  ContentInfo info = needContent();
+  fs::path outPath = o.out ? fs::path(*o.out) : eng::resourceDir() / "VeggoStageId.txt";
+  int failures = 0;
+  std::vector<RoomRating> rated = verifyRooms(info, o.limits, failures);
+  std::vector<RoomRating> usable;
+  for (auto& r : rated)
+    if (r.solved) usable.push_back(r);
+  if (usable.empty()) {
+    std::fprintf(stderr, "veggo-levels: no room template can be won on its own; nothing to build\n");
+    return 1;
+  }
+  std::stable_sort(usable.begin(), usable.end(), [](auto& a, auto& b) { return a.difficulty < b.difficulty; });
+
+  const int S = *o.start, E = *o.end;
+  std::vector<std::string> lines = readLines(outPath);
+  if (static_cast<int>(lines.size()) < S)
+    std::printf("%s has %zu records; the new ones follow them from record %zu\n", outPath.c_str(), lines.size(),
+                lines.size());
+  lines.resize(std::min<size_t>(lines.size(), static_cast<size_t>(S)));
+
+  const int L = static_cast<int>(usable.size());
+  int kept = 0;
+  for (int i = S; i <= E; ++i) {
+    double t = E > S ? static_cast<double>(i - S) / (E - S) : 0.0;
+    std::optional<std::string> accepted;
+    for (int attempt = 0; attempt < 4 && !accepted; ++attempt) {
+      std::mt19937 rng(static_cast<uint32_t>(o.seed * 1000003u + static_cast<uint64_t>(i) * 7919u + attempt * 104729u));
+      int n = 2 + static_cast<int>(std::floor(t * 2.999));
+      if (n > 2 && std::uniform_int_distribution<int>(0, 9)(rng) < 3) --n;
+      // Later records draw from harder rooms: a window sliding up the difficulty order.
+      double centre = t * (L - 1);
+      double half = std::max(1.5, L / 4.0);
+      int lo = std::max(0, static_cast<int>(std::floor(centre - half)));
+      int hi = std::min(L - 1, static_cast<int>(std::ceil(centre + half)));
+      std::vector<int32_t> rooms;
+      for (int k = 0; k < n; ++k) {
+        int pick = std::uniform_int_distribution<int>(lo, hi)(rng);
+        if (!rooms.empty() && usable[pick].room == rooms.back() && hi > lo) pick = pick == hi ? lo : pick + 1;
+        rooms.push_back(usable[pick].room);
+      }
+      std::string rec = recordText(rooms, false);
+      SolveResult r = solve({info.handMade, rec}, o.limits);
+      std::printf("record %d [%s]: %s\n", i, rec.c_str(), describe(r).c_str());
+      std::fflush(stdout);
+      if (r.solved) accepted = recordText(rooms, true);
+    }
+    if (accepted) {
+      lines.push_back(*accepted);
+      ++kept;
+    } else {
+      std::printf("record %d: dropped, no composition could be won\n", i);
+    }
+  }
+  std::string text;
+  for (auto& l : lines) text += l + "\n";
+  std::error_code ec;
+  if (outPath.has_parent_path()) fs::create_directories(outPath.parent_path(), ec);
+  fs::path tmp = outPath;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary);
+    out << text;
+    if (!out) {
+      std::fprintf(stderr, "veggo-levels: cannot write '%s'\n", tmp.c_str());
+      return 1;
+    }
+  }
+  fs::rename(tmp, outPath, ec);
+  if (ec) {
+    std::fprintf(stderr, "veggo-levels: cannot replace '%s': %s\n", outPath.c_str(), ec.message().c_str());
+    return 1;
+  }
+  std::printf("wrote %s: %zu records, %d of %d new ones kept\n", outPath.c_str(), lines.size(), kept, E - S + 1);
+  return 0;
+}
+
+int cmdExport(const Options& o) {
+  auto levels = veggo::RandomLevelsData::Load();
+  fs::path base = o.base ? fs::path(*o.base) : fs::path();
+  try {
+    veggo::RandomLevelsData::Save(levels, base);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "veggo-levels: %s\n", e.what());
+    return 1;
+  }
+  fs::path written = base.empty() ? veggo::RandomLevelsData::ExportPath() : base / veggo::RandomLevelsData::ExportPath();
+  std::printf("wrote %s: %zu records\n", written.c_str(), levels.size());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = parseArgs(argc, argv);
+  eng::Log::setEcho(false);
+  useContent(o.content);
+  if (o.command == "solve") return cmdSolve(o);
+  if (o.command == "verify") return cmdVerify(o);
+  if (o.command == "build") return cmdBuild(o);
+  return cmdExport(o);
+}

@@ -1,0 +1,585 @@
+#include "app/veggo-levels/search.h"
+
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/io/resources.h"
+#include "engine/io/settings.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_body.h"
+#include "engine/platform/headless/runner.h"
+#include "engine/ui/widgets.h"
+#include "game/GameSetup.h"
+#include "game/character/BottleControl.h"
+#include "game/world/WorldControl.h"
+
+namespace veggo::levels {
+namespace {
+
+std::filesystem::path g_content;
+
+double now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---------------------------------------------------------------- shared memory
+
+template <class T>
+T* sharedNew(size_t n = 1) {
+  void* p = mmap(nullptr, sizeof(T) * n, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<T*>(p);  // zero-filled: every T here is plain data
+}
+template <class T>
+void sharedDelete(T* p, size_t n = 1) {
+  if (p) munmap(p, sizeof(T) * n);
+}
+
+void copyText(char* dst, size_t cap, const std::string& s) {
+  size_t n = std::min(cap - 1, s.size());
+  std::memcpy(dst, s.data(), n);
+  dst[n] = 0;
+}
+
+constexpr size_t kVisitedSlots = size_t(1) << 20;
+constexpr int kSharedTaps = 1024;
+
+struct SharedTap {
+  int64_t frame;
+  char button[32];
+};
+
+// One solve: counters, the visited table and the winning schedule, seen by every process of it.
+struct Shared {
+  int nodes, segments, failedSegments;
+  int solved;  // 0 open, 1 being written, 2 written
+  int aborted;
+  int finishByVolume;
+  int tapCount;
+  double deadline;
+  int maxNodes;
+  char why[256];
+  SharedTap taps[kSharedTaps];
+  uint64_t visited[kVisitedSlots];
+};
+
+int bump(int& counter) { return __atomic_add_fetch(&counter, 1, __ATOMIC_RELAXED); }
+
+// True when the key was new.
+bool visit(Shared& sh, uint64_t key) {
+  if (key == 0) key = 1;
+  size_t i = key & (kVisitedSlots - 1);
+  for (size_t probe = 0; probe < 64; ++probe, i = (i + 1) & (kVisitedSlots - 1)) {
+    uint64_t expected = 0;
+    if (__atomic_compare_exchange_n(&sh.visited[i], &expected, key, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+      return true;
+    if (expected == key) return false;
+  }
+  return true;  // table crowded here: treat as new rather than prune wrongly
+}
+
+bool solvedYet(const Shared& sh) { return __atomic_load_n(&sh.solved, __ATOMIC_ACQUIRE) != 0; }
+
+// ---------------------------------------------------------------- the game run
+
+struct Flags {
+  bool finish = false, fail = false, complete = false;
+} g_flags;
+
+void installTraceSink() {
+  eng::Trace::setSink([](const std::string& type, nlohmann::json f) {
+    if (type == "finish") {
+      g_flags.finish = true;
+    } else if (type == "fail") {
+      g_flags.fail = true;
+    } else if (type == "screen") {
+      auto root = f.find("root");
+      auto shown = f.find("shown");
+      if (root != f.end() && shown != f.end() && *root == "levelComplete" && *shown == true) g_flags.complete = true;
+    }
+  });
+}
+
+struct Sim {
+  veggo::Game game;
+  eng::Engine* e = nullptr;
+  int64_t frame = 0;
+  std::vector<Tap> taps;
+  eng::Ref<eng::Object> finish;
+  eng::Vec2 finishHalf{0.5f, 2.f};
+  bool useVolume = false;
+};
+
+std::unique_ptr<Sim> makeSim(const Target& t) {
+  if (t.levelList) eng::overrideTextResource("VeggoStageId", *t.levelList);
+  installTraceSink();
+  GameSetup setup;
+  setup.contentDir = g_content;
+  setup.seed = 1;
+  auto sim = std::make_unique<Sim>();
+  sim->game = makeGame(std::move(setup));
+  sim->e = sim->game.engine.get();
+  eng::Settings::of(*sim->e).setInt("currentlevel", t.level);
+  if (!sim->e->loadSceneNow("Start")) return nullptr;
+  return sim;
+}
+
+bool canTap(eng::Engine& e, std::string_view name) {
+  for (auto* w : e.findComponents<eng::Interactive>())
+    if (w->object().name() == name && w->isActiveAndEnabled() && w->isInteractable()) return true;
+  return false;
+}
+
+void step(Sim& s, const char* tap = nullptr) {
+  if (tap) {
+    s.e->input().queueTap(tap);
+    s.taps.push_back({s.frame, tap});
+  }
+  s.e->frame(eng::headless::kFrameTime);
+  ++s.frame;
+}
+
+BottleControl* bottle() { return BottleControl::Instance.get(); }
+
+enum class Outcome { None, Win, WinByVolume, Fail };
+
+Outcome outcome(const Sim& s) {
+  if (g_flags.finish || g_flags.complete) return Outcome::Win;
+  BottleControl* b = bottle();
+  if (g_flags.fail || !b || b->getNoJumpFlag()) return Outcome::Fail;
+  if (s.useVolume && s.finish) {
+    eng::Vec3 p = b->transform().position();
+    eng::Vec3 f = s.finish->transform().position();
+    if (std::fabs(p.x - f.x) <= s.finishHalf.x && std::fabs(p.y - f.y) <= s.finishHalf.y) return Outcome::WinByVolume;
+  }
+  return Outcome::None;
+}
+
+float speed(BottleControl* b) {
+  if (!b || !b->body) return 0;
+  eng::Vec3 v = b->body->velocity();
+  return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+bool calm(BottleControl* b) { return b && !b->isInAir && speed(b) < 0.15f; }
+
+// The finish object sits in one of the placed rooms; without a finish component on it (an
+// unfinished content build) entering its volume counts as the win.
+void findFinish(Sim& s, const std::string& finishName) {
+  WorldControl* wc = WorldControl::Instance.get();
+  if (!wc || finishName.empty()) return;
+  std::vector<eng::Object*> stack;
+  for (auto& r : wc->Rooms)
+    if (r) stack.push_back(&r->object());
+  while (!stack.empty() && !s.finish) {
+    eng::Object* o = stack.back();
+    stack.pop_back();
+    if (o->name() == finishName && o->parent()) {
+      s.finish = o;
+      break;
+    }
+    for (auto* c : o->children()) stack.push_back(c);
+  }
+  if (!s.finish) return;
+  std::vector<eng::Component*> comps;
+  s.finish->getComponentsInChildren<eng::Component>(comps, true);
+  bool hasLogic = false;
+  for (auto* c : comps)
+    if (c->type() && c->type()->name.find("Finish") != std::string::npos) hasLogic = true;
+  s.useVolume = !hasLogic;
+  if (auto* box = s.finish->getComponent<eng::BoxCollider>()) {
+    eng::Vec3 sc = s.finish->transform().lossyScale();
+    s.finishHalf = {std::fabs(box->size.x * sc.x) / 2, std::fabs(box->size.y * sc.y) / 2};
+  }
+}
+
+// ---------------------------------------------------------------- one kick sequence
+
+constexpr int kWaits[] = {0, 20, 50};
+constexpr int kAirOffsets[] = {-1, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 56};
+constexpr int kSegmentFrames = 720;
+
+struct Candidate {
+  int wait = 0;
+  int air = -1;  // frames after the ground kick, -1 none
+};
+
+enum class SegKind : int { Invalid = 0, Settled, Fail, Win, Stuck };
+
+struct SegResult {
+  SegKind kind;
+  int byVolume;
+  float x, y;
+  int64_t frame;
+  uint64_t key;
+};
+
+uint64_t stateKey(const Sim& s, BottleControl* b) {
+  eng::Vec3 p = b->transform().position();
+  auto q = [](float v, float cell) { return static_cast<int64_t>(std::floor(v / cell)); };
+  int64_t parts[] = {q(p.x, 0.1f), q(p.y, 0.1f), q(b->NormBodyAngle(), 15.f), s.frame / 30};
+  uint64_t h = 1469598103934665603ull;
+  for (int64_t v : parts) {
+    h ^= static_cast<uint64_t>(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+SegResult finishSeg(Sim& s, SegKind k, Outcome o = Outcome::None) {
+  SegResult r{};
+  r.kind = k;
+  r.byVolume = o == Outcome::WinByVolume;
+  BottleControl* b = bottle();
+  if (b) {
+    eng::Vec3 p = b->transform().position();
+    r.x = p.x;
+    r.y = p.y;
+    if (k == SegKind::Settled) r.key = stateKey(s, b);
+  }
+  r.frame = s.frame;
+  return r;
+}
+
+// Plays a wait, a ground kick and maybe an air kick, up to the next calm landing or the end.
+SegResult playSegment(Sim& s, Candidate c) {
+  auto ended = [&](Outcome o) -> std::optional<SegResult> {
+    if (o == Outcome::Fail) return finishSeg(s, SegKind::Fail);
+    if (o != Outcome::None) return finishSeg(s, SegKind::Win, o);
+    return std::nullopt;
+  };
+  for (int i = 0; i < c.wait; ++i) {
+    step(s);
+    if (auto r = ended(outcome(s))) return *r;
+  }
+  if (!canTap(*s.e, "KickButton")) return finishSeg(s, SegKind::Invalid);
+  const int64_t kickFrame = s.frame;
+  step(s, "KickButton");
+  if (auto r = ended(outcome(s))) return *r;
+  int calmFrames = 0, groundFrames = 0;
+  for (int i = 0; i < kSegmentFrames; ++i) {
+    BottleControl* b = bottle();
+    const char* tap = nullptr;
+    if (c.air >= 0 && s.frame - kickFrame == c.air) {
+      // Landed already: the tap would be a ground kick, which another candidate covers.
+      if (!b->isInAir || b->count != 0 || !canTap(*s.e, "KickButton")) return finishSeg(s, SegKind::Invalid);
+      tap = "KickButton";
+    }
+    step(s, tap);
+    if (auto r = ended(outcome(s))) return *r;
+    b = bottle();
+    bool airPending = c.air >= 0 && s.frame - kickFrame <= c.air;
+    if (airPending) continue;
+    groundFrames = b->isInAir ? 0 : groundFrames + 1;
+    calmFrames = calm(b) ? calmFrames + 1 : 0;
+    if ((calmFrames >= 3 || groundFrames >= 40) && canTap(*s.e, "KickButton")) return finishSeg(s, SegKind::Settled);
+  }
+  return finishSeg(s, SegKind::Stuck);
+}
+
+void writeSolution(Sim& s, Shared& sh, bool byVolume) {
+  int expected = 0;
+  if (!__atomic_compare_exchange_n(&sh.solved, &expected, 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) return;
+  int n = static_cast<int>(std::min<size_t>(s.taps.size(), kSharedTaps));
+  for (int i = 0; i < n; ++i) {
+    sh.taps[i].frame = s.taps[i].frame;
+    copyText(sh.taps[i].button, sizeof sh.taps[i].button, s.taps[i].button);
+  }
+  sh.tapCount = n;
+  sh.finishByVolume = byVolume;
+  __atomic_store_n(&sh.solved, 2, __ATOMIC_RELEASE);
+}
+
+int kickCount(const Sim& s) {
+  int n = 0;
+  for (auto& t : s.taps) n += t.button == "KickButton";
+  return n;
+}
+
+// ---------------------------------------------------------------- the search
+
+enum ExpandResult { kSolved = 0, kExhausted = 1, kAborted = 2 };
+
+constexpr int kBeam = 5;
+
+int expand(Sim& s, Shared& sh, const Limits& lim, float here);
+
+// Simulates every candidate in its own forked copy of the game, a few at a time.
+void evaluate(Sim& s, Shared& sh, const Limits& lim, const std::vector<Candidate>& cands, SegResult* out) {
+  size_t next = 0;
+  int running = 0;
+  const int jobs = std::max(1, lim.jobs);
+  while (next < cands.size() || running > 0) {
+    while (running < jobs && next < cands.size() && !solvedYet(sh)) {
+      size_t i = next++;
+      pid_t pid = fork();
+      if (pid == 0) {
+        SegResult r = playSegment(s, cands[i]);
+        bump(sh.segments);
+        if (r.kind == SegKind::Fail) bump(sh.failedSegments);
+        if (r.kind == SegKind::Win) writeSolution(s, sh, r.byVolume);
+        out[i] = r;
+        _exit(0);
+      }
+      if (pid < 0) {
+        out[i] = {};  // no process left: skip this candidate
+        continue;
+      }
+      ++running;
+    }
+    if (running == 0) break;
+    int st = 0;
+    if (wait(&st) > 0) --running;
+    else break;
+  }
+}
+
+int expand(Sim& s, Shared& sh, const Limits& lim, float here) {
+  if (solvedYet(sh)) return kSolved;
+  if (bump(sh.nodes) > sh.maxNodes || now() > sh.deadline) {
+    __atomic_store_n(&sh.aborted, 1, __ATOMIC_RELAXED);
+    return kAborted;
+  }
+  if (kickCount(s) >= lim.maxTaps) return kExhausted;
+  bool aborted = false;
+  for (int w : kWaits) {
+    std::vector<Candidate> cands;
+    for (int a : kAirOffsets) cands.push_back({w, a});
+    SegResult* res = sharedNew<SegResult>(cands.size());
+    if (!res) return kAborted;
+    evaluate(s, sh, lim, cands, res);
+    if (solvedYet(sh)) {
+      sharedDelete(res, cands.size());
+      return kSolved;
+    }
+    std::vector<size_t> order;
+    for (size_t i = 0; i < cands.size(); ++i)
+      if (res[i].kind == SegKind::Settled && res[i].x > here - 2.f) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      if (res[a].x != res[b].x) return res[a].x > res[b].x;
+      return res[a].frame < res[b].frame;
+    });
+    std::vector<size_t> chosen;
+    for (size_t i : order)
+      if (chosen.size() < kBeam && visit(sh, res[i].key)) chosen.push_back(i);
+    std::vector<SegResult> picked;
+    for (size_t i : chosen) picked.push_back(res[i]);
+    std::vector<Candidate> pickedCands;
+    for (size_t i : chosen) pickedCands.push_back(cands[i]);
+    sharedDelete(res, cands.size());
+
+    for (size_t k = 0; k < picked.size(); ++k) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        // Replays the candidate to stand in its landing state, then searches on from there.
+        SegResult r = playSegment(s, pickedCands[k]);
+        if (r.kind != SegKind::Settled) _exit(kExhausted);
+        _exit(expand(s, sh, lim, r.x));
+      }
+      if (pid < 0) return kAborted;
+      int st = 0;
+      waitpid(pid, &st, 0);
+      if (solvedYet(sh)) return kSolved;
+      int rc = WIFEXITED(st) ? WEXITSTATUS(st) : kExhausted;
+      if (rc == kAborted) aborted = true;
+      if (aborted) return kAborted;
+    }
+  }
+  return aborted ? kAborted : kExhausted;
+}
+
+// Runs fn in a forked child; false when the child did not end normally.
+template <class F>
+bool inChild(F fn, std::string* why) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    fn();
+    _exit(0);
+  }
+  if (pid < 0) {
+    if (why) *why = "cannot start a game process";
+    return false;
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  if (WIFSIGNALED(st)) {
+    if (why) *why = "the game process died of signal " + std::to_string(WTERMSIG(st));
+    return false;
+  }
+  return true;
+}
+
+struct ProbeOut {
+  int ok;
+  int handMade, templates, records;
+  char finishName[128];
+  char why[256];
+};
+
+// The finish template's root name, learned from a throw-away copy of the game so the run being
+// searched never builds anything the player's run would not.
+std::string finishNameOf(Sim& s) {
+  auto* out = sharedNew<ProbeOut>();
+  if (!out) return {};
+  inChild(
+      [&] {
+        WorldControl* wc = WorldControl::Instance.get();
+        if (!wc || !wc->finishTemplate) return;
+        eng::Object* o = wc->finishTemplate.tpl->build(*s.e, nullptr);
+        if (o) copyText(out->finishName, sizeof out->finishName, o->name());
+      },
+      nullptr);
+  std::string name = out->finishName;
+  sharedDelete(out);
+  return name;
+}
+
+std::string startup(Sim& s) {
+  for (int i = 0; i < 600 && !canTap(*s.e, "MenuButton"); ++i) step(s);
+  if (!canTap(*s.e, "MenuButton")) return "MenuButton never became tappable";
+  if (!WorldControl::Instance) return "the Main scene has no WorldControl";
+  if (!bottle()) return "the Main scene has no character";
+  step(s, "MenuButton");
+  int calmFrames = 0;
+  for (int i = 0; i < 1200; ++i) {
+    Outcome o = outcome(s);
+    if (o == Outcome::Fail) return "the character failed before the first kick";
+    calmFrames = calm(bottle()) && canTap(*s.e, "KickButton") ? calmFrames + 1 : 0;
+    if (calmFrames >= 3) return {};
+    step(s);
+  }
+  return canTap(*s.e, "KickButton") ? "the character never came to rest at the start"
+                                    : "KickButton never became tappable";
+}
+
+}  // namespace
+
+int SolveResult::kickTaps() const {
+  int n = 0;
+  for (auto& t : taps) n += t.button == "KickButton";
+  return n;
+}
+
+void useContent(const std::filesystem::path& dir) {
+  g_content = dir;
+  if (!dir.empty()) eng::setResourceDir(dir / "resources");
+}
+
+ContentInfo probeContent() {
+  ContentInfo info;
+  auto* out = sharedNew<ProbeOut>();
+  if (!out) {
+    info.why = "out of memory";
+    return info;
+  }
+  std::string why;
+  bool ran = inChild(
+      [&] {
+        auto sim = makeSim(Target{});
+        if (!sim) {
+          copyText(out->why, sizeof out->why, "the Start scene could not be loaded");
+          return;
+        }
+        for (int i = 0; i < 10 && sim->e->sceneName() != "Main"; ++i) step(*sim);
+        WorldControl* wc = WorldControl::Instance.get();
+        if (sim->e->sceneName() != "Main" || !wc) {
+          copyText(out->why, sizeof out->why, "the Main scene did not load or has no WorldControl");
+          return;
+        }
+        out->handMade = static_cast<int>(wc->roomsTemplates.size());
+        out->templates = static_cast<int>(wc->RandomRoomsTemplates().size());
+        out->records = wc->RandomLevelsCount();
+        out->ok = 1;
+      },
+      &why);
+  info.ok = ran && out->ok;
+  info.why = !ran ? why : out->why;
+  info.handMade = out->handMade;
+  info.templates = out->templates;
+  info.records = out->records;
+  sharedDelete(out);
+  return info;
+}
+
+SolveResult solve(const Target& target, const Limits& limits) {
+  SolveResult res;
+  double t0 = now();
+  Shared* sh = sharedNew<Shared>();
+  if (!sh) {
+    res.why = "out of memory";
+    return res;
+  }
+  sh->deadline = t0 + limits.seconds;
+  sh->maxNodes = limits.maxNodes;
+  std::string why;
+  bool ran = inChild(
+      [&] {
+        auto sim = makeSim(target);
+        if (!sim) {
+          copyText(sh->why, sizeof sh->why, "the Start scene could not be loaded");
+          return;
+        }
+        std::string err = startup(*sim);
+        if (!err.empty()) {
+          copyText(sh->why, sizeof sh->why, err);
+          return;
+        }
+        findFinish(*sim, finishNameOf(*sim));
+        if (!sim->finish) {
+          copyText(sh->why, sizeof sh->why, "the level has no finish object");
+          return;
+        }
+        visit(*sh, stateKey(*sim, bottle()));
+        int rc = expand(*sim, *sh, limits, bottle()->transform().position().x);
+        if (rc == kExhausted)
+          copyText(sh->why, sizeof sh->why, "every kick sequence tried ends on the floor or stuck");
+        else if (rc == kAborted)
+          copyText(sh->why, sizeof sh->why,
+                   now() > sh->deadline ? "time limit reached" : "search node limit reached");
+      },
+      &why);
+  res.seconds = now() - t0;
+  res.nodes = sh->nodes;
+  res.segments = sh->segments;
+  res.failedSegments = sh->failedSegments;
+  if (sh->solved == 2) {
+    res.solved = true;
+    res.finishByVolume = sh->finishByVolume;
+    for (int i = 0; i < sh->tapCount; ++i) res.taps.push_back({sh->taps[i].frame, sh->taps[i].button});
+  } else {
+    res.why = !ran ? why : sh->why[0] ? std::string(sh->why) : "no solution found";
+  }
+  sharedDelete(sh);
+  return res;
+}
+
+double tapTime(int64_t frame) {
+  // The runner applies an event before frame f when its time is at most f * frame time; rounding
+  // down to microseconds keeps the printed time inside that frame's window.
+  double exact = static_cast<double>(frame) * eng::headless::kFrameTime;
+  return std::floor(exact * 1e6 + 1e-7) / 1e6;
+}
+
+std::string scriptText(const std::vector<Tap>& taps) {
+  std::string out;
+  char line[96];
+  for (auto& t : taps) {
+    std::snprintf(line, sizeof line, "%.6f tap %s\n", tapTime(t.frame), t.button.c_str());
+    out += line;
+  }
+  return out;
+}
+
+}  // namespace veggo::levels

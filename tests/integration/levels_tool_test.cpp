@@ -1,0 +1,131 @@
+// Runs the veggo-levels tool as level builders do, and replays what it finds in veggo.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+fs::path freshDir(const std::string& tag) {
+  fs::path d = fs::temp_directory_path() / ("veggo-levels-" + std::to_string(::getpid()) + "-" + tag);
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+std::string quote(const std::string& a) {
+  std::string q = "'";
+  for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+ToolRun runBinary(const std::string& binary, const std::vector<std::string>& args, const fs::path& dir) {
+  std::string cmd = quote(std::string(VEGGO_BINARY_DIR) + "/" + binary);
+  for (auto& a : args) cmd += " " + quote(a);
+  cmd += " > " + quote((dir / "out.txt").string()) + " 2>&1";
+  ToolRun r;
+  int st = std::system(cmd.c_str());
+  r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.output = readFile(dir / "out.txt");
+  return r;
+}
+
+}  // namespace
+
+TEST(LevelsTool, BadArgumentsPrintUsageAndExitTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"bogus"},
+      {"solve"},
+      {"solve", "--level"},
+      {"solve", "--level", "x"},
+      {"solve", "--level", "-1"},
+      {"solve", "--level", "1", "--room", "2"},
+      {"solve", "--record", "a,b"},
+      {"verify", "--levels", "4-2"},
+      {"verify", "--levels", "two"},
+      {"build", "--start", "3"},
+      {"build", "--start", "5", "--end", "2"},
+      {"export", "--frobnicate"},
+      {"solve", "--level", "0", "--time", "0"},
+      {"verify", "--content", "/no/such/folder"},
+  };
+  fs::path d = freshDir("args");
+  for (const auto& args : cases) {
+    std::string shown;
+    for (auto& a : args) shown += a + " ";
+    ToolRun r = runBinary("veggo-levels", args, d);
+    EXPECT_EQ(r.exitCode, 2) << shown << "\n" << r.output;
+    EXPECT_NE(r.output.find("usage: veggo-levels"), std::string::npos) << shown;
+  }
+}
+
+TEST(LevelsTool, ExportWritesOneJsonLinePerRecord) {
+  fs::path d = freshDir("export");
+  fs::create_directories(d / "content" / "resources");
+  std::ofstream(d / "content" / "resources" / "VeggoStageId.txt", std::ios::binary) << "4,9,2\r\n7,7,-1\n\n5, 6,\n";
+  ToolRun r = runBinary("veggo-levels", {"export", "--content", (d / "content").string(), "--base", (d / "out").string()}, d);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(readFile(d / "out" / "Assets" / "Resources" / "RandomLevels.json"),
+            "{\"roomsIndexes\":[4,9,2]}\n{\"roomsIndexes\":[7,7]}\n{\"roomsIndexes\":[]}\n{\"roomsIndexes\":[5,6]}\n");
+}
+
+TEST(LevelsTool, SolvedScheduleReplaysToTheFinish) {
+  for (int level : {0, 2}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    fs::path d = freshDir("solve" + std::to_string(level));
+    fs::path script = d / "script.txt";
+    ToolRun s = runBinary("veggo-levels", {"solve", "--level", std::to_string(level), "--out", script.string()}, d);
+    if (s.exitCode != 0 && (s.output.find("cannot read the game content") != std::string::npos ||
+                            s.output.find("roomsTemplates") != std::string::npos))
+      GTEST_SKIP() << "the content has no levels yet: " << s.output;
+    ASSERT_EQ(s.exitCode, 0) << s.output;
+    if (s.output.find("this build records no finish") != std::string::npos)
+      GTEST_SKIP() << "the finish of this content build has no finish component yet";
+    std::string text = readFile(script);
+    EXPECT_NE(text.find("tap MenuButton"), std::string::npos) << text;
+    EXPECT_NE(text.find("tap KickButton"), std::string::npos) << text;
+
+    fs::path trace = d / "t.jsonl";
+    ToolRun g = runBinary("veggo",
+                          {"--headless", "--data-dir", (d / "data").string(), "--set", "currentlevel=" + std::to_string(level),
+                           "--script", script.string(), "--until", "finish", "--frames", "7200", "--trace", trace.string()},
+                          d);
+    ASSERT_EQ(g.exitCode, 0) << g.output;
+    std::ifstream in(trace);
+    bool finished = false, failed = false;
+    int failedTaps = 0;
+    for (std::string line; std::getline(in, line);) {
+      auto j = nlohmann::json::parse(line);
+      if (j["type"] == "finish") finished = true;
+      if (j["type"] == "fail" && !finished) failed = true;
+      if (j["type"] == "log" && j["text"].get<std::string>().rfind("tap ", 0) == 0) ++failedTaps;
+    }
+    EXPECT_TRUE(finished) << text;
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failedTaps, 0) << "every scripted tap must hit an active button";
+  }
+}
