@@ -13,6 +13,7 @@
 #include "game/character/BottleControl.h"
 #include "game/character/StepTracer.h"
 #include "game/flow/GameContext.h"
+#include "game/flow/LevelFlowComponents.h"
 #include "game/flow/ScreenTracer.h"
 #include "game/flow/UI.h"
 #include "game/services/Localization.h"
@@ -30,6 +31,7 @@ void registerGameComponents() {
   registerFlowComponents();
   registerCharacterComponents();
   registerWorldComponents();
+  registerLevelFlowComponents();
   registerLocalizationComponents();
 }
 

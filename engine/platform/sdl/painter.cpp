@@ -32,9 +32,70 @@ SDL_Rect pixelRect(float x0, float y0, float x1, float y1) {
   return {ix0, iy0, ix1 - ix0, iy1 - iy0};
 }
 
+SDL_Vertex lerpVertex(const SDL_Vertex& a, const SDL_Vertex& b, float k) {
+  auto mix = [k](float x, float y) { return x + (y - x) * k; };
+  auto mix8 = [k](Uint8 x, Uint8 y) {
+    return static_cast<Uint8>(std::lround(static_cast<float>(x) + (static_cast<float>(y) - static_cast<float>(x)) * k));
+  };
+  return {{mix(a.position.x, b.position.x), mix(a.position.y, b.position.y)},
+          {mix8(a.color.r, b.color.r), mix8(a.color.g, b.color.g), mix8(a.color.b, b.color.b), mix8(a.color.a, b.color.a)},
+          {mix(a.tex_coord.x, b.tex_coord.x), mix(a.tex_coord.y, b.tex_coord.y)}};
+}
+
+// Keeps the part of a polygon on the inside of one edge of the target (Sutherland-Hodgman).
+void clipEdge(std::vector<SDL_Vertex>& poly, std::vector<SDL_Vertex>& out, int axis, float limit, bool keepBelow) {
+  out.clear();
+  auto inside = [&](const SDL_Vertex& p) {
+    float c = axis == 0 ? p.position.x : p.position.y;
+    return keepBelow ? c <= limit : c >= limit;
+  };
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const SDL_Vertex& a = poly[i];
+    const SDL_Vertex& b = poly[(i + 1) % poly.size()];
+    bool ia = inside(a), ib = inside(b);
+    if (ia) out.push_back(a);
+    if (ia != ib) {
+      float ca = axis == 0 ? a.position.x : a.position.y, cb = axis == 0 ? b.position.x : b.position.y;
+      out.push_back(lerpVertex(a, b, (limit - ca) / (cb - ca)));
+    }
+  }
+  poly.swap(out);
+}
+
+// Triangles are clipped to the target before drawing: the software renderer can crash on
+// textured triangles that reach far past its edges.
 void geometry(SDL_Renderer* r, SDL_Texture* t, const std::vector<SDL_Vertex>& v) {
   if (v.size() < 3) return;
-  SDL_RenderGeometry(r, t, v.data(), static_cast<int>(v.size() - v.size() % 3), nullptr, 0);
+  int w = 0, h = 0;
+  SDL_RenderGetLogicalSize(r, &w, &h);  // drawing coordinates when the window scales them
+  if ((w <= 0 || h <= 0) && SDL_GetRendererOutputSize(r, &w, &h) != 0) return;
+  if (w <= 0 || h <= 0) return;
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  static thread_local std::vector<SDL_Vertex> out, poly, scratch;
+  out.clear();
+  for (size_t i = 0; i + 2 < v.size(); i += 3) {
+    const SDL_Vertex* tri = &v[i];
+    bool inside = true;
+    for (int k = 0; k < 3; ++k) {
+      const SDL_FPoint& p = tri[k].position;
+      if (p.x < 0.f || p.y < 0.f || p.x > fw || p.y > fh) inside = false;
+    }
+    if (inside) {
+      out.insert(out.end(), tri, tri + 3);
+      continue;
+    }
+    poly.assign(tri, tri + 3);
+    clipEdge(poly, scratch, 0, 0.f, false);
+    if (poly.size() >= 3) clipEdge(poly, scratch, 0, fw, true);
+    if (poly.size() >= 3) clipEdge(poly, scratch, 1, 0.f, false);
+    if (poly.size() >= 3) clipEdge(poly, scratch, 1, fh, true);
+    for (size_t k = 1; k + 1 < poly.size(); ++k) {
+      out.push_back(poly[0]);
+      out.push_back(poly[k]);
+      out.push_back(poly[k + 1]);
+    }
+  }
+  if (!out.empty()) SDL_RenderGeometry(r, t, out.data(), static_cast<int>(out.size()), nullptr, 0);
 }
 
 SDL_Texture* toTexture(SDL_Renderer* r, SDL_Surface* s) {
