@@ -93,18 +93,15 @@ TEST(LevelsTool, ExportWritesOneJsonLinePerRecord) {
             "{\"roomsIndexes\":[4,9,2]}\n{\"roomsIndexes\":[7,7]}\n{\"roomsIndexes\":[]}\n{\"roomsIndexes\":[5,6]}\n");
 }
 
+// Every hand-made level: the game's own content has six.
 TEST(LevelsTool, SolvedScheduleReplaysToTheFinish) {
-  for (int level : {0, 2}) {
+  for (int level = 0; level < 6; ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
     fs::path d = freshDir("solve" + std::to_string(level));
     fs::path script = d / "script.txt";
     ToolRun s = runBinary("veggo-levels", {"solve", "--level", std::to_string(level), "--out", script.string()}, d);
-    if (s.exitCode != 0 && (s.output.find("cannot read the game content") != std::string::npos ||
-                            s.output.find("roomsTemplates") != std::string::npos))
-      GTEST_SKIP() << "the content has no levels yet: " << s.output;
     ASSERT_EQ(s.exitCode, 0) << s.output;
-    if (s.output.find("this build records no finish") != std::string::npos)
-      GTEST_SKIP() << "the finish of this content build has no finish component yet";
+    EXPECT_EQ(s.output.find("this build records no finish"), std::string::npos) << s.output;
     std::string text = readFile(script);
     EXPECT_NE(text.find("tap MenuButton"), std::string::npos) << text;
     EXPECT_NE(text.find("tap KickButton"), std::string::npos) << text;
@@ -116,15 +113,17 @@ TEST(LevelsTool, SolvedScheduleReplaysToTheFinish) {
                           d);
     ASSERT_EQ(g.exitCode, 0) << g.output;
     std::ifstream in(trace);
-    bool finished = false, failed = false;
+    bool finished = false, failed = false, completeShown = false;
     int failedTaps = 0;
     for (std::string line; std::getline(in, line);) {
       auto j = nlohmann::json::parse(line);
       if (j["type"] == "finish") finished = true;
       if (j["type"] == "fail" && !finished) failed = true;
+      if (j["type"] == "screen" && j["root"] == "levelComplete" && j["shown"] == true) completeShown = true;
       if (j["type"] == "log" && j["text"].get<std::string>().rfind("tap ", 0) == 0) ++failedTaps;
     }
     EXPECT_TRUE(finished) << text;
+    EXPECT_TRUE(completeShown);
     EXPECT_FALSE(failed);
     EXPECT_EQ(failedTaps, 0) << "every scripted tap must hit an active button";
   }
