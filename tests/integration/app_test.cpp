@@ -160,15 +160,30 @@ TEST(App, KicksFlipAndLandInTheFirstLevel) {
 }
 
 TEST(App, AFloorLandingInARandomLevelOffersTheContinue) {
-  AppRun r = runKicks("random", {"--set", "currentlevel=6", "--until", "fail"});
-  ASSERT_EQ(r.exitCode, 0) << r.output;
-  auto levels = ofType(r, "level");
-  ASSERT_EQ(levels.size(), 1u);
-  EXPECT_EQ(levels[0]["sceneType"], "Random");
-  EXPECT_EQ(levels[0]["record"], 0);
-  ASSERT_EQ(ofType(r, "fail").size(), 1u);
-  bool continueShown = false;
-  for (auto& s : ofType(r, "screen"))
-    if (s["root"] == "continueLevel" && s["shown"] == true) continueShown = true;
-  EXPECT_TRUE(continueShown);
+  // Kicking as fast as the button allows soon overshoots onto a floor; which levels do so
+  // depends on the level list, so try a few and check every miss.
+  std::string spam = "0.5 tap MenuButton\n";
+  for (int i = 0; i < 40; ++i) spam += std::to_string(1.5 + 0.2 * i) + " tap KickButton\n";
+  int misses = 0;
+  for (int level = 6; level < 12 && misses < 2; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    fs::path d = tempDir("random" + std::to_string(level));
+    AppRun r = runApp({"--headless", "--script", spam, "--until", "fail", "--frames", "900", "--set",
+                       "currentlevel=" + std::to_string(level), "--trace", (d / "t.jsonl").string(), "--data-dir",
+                       (d / "data").string()},
+                      d);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto levels = ofType(r, "level");
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0]["sceneType"], "Random");
+    EXPECT_EQ(levels[0]["record"], level - 6);
+    if (ofType(r, "fail").empty()) continue;
+    ++misses;
+    std::map<std::string, bool> shown;
+    for (auto& s : ofType(r, "screen")) shown[s["root"]] = s["shown"];
+    EXPECT_TRUE(shown["continueLevel"]);
+    EXPECT_FALSE(shown["levelFail"]);
+    EXPECT_FALSE(shown["inGame"]);
+  }
+  EXPECT_GT(misses, 0);
 }
