@@ -87,6 +87,14 @@ struct BareWorld {
   }
 };
 
+// Both worlds must do the same work: a body kept awake by the facade would cost a solver pass.
+int awakeBodies(const b2World& world) {
+  int n = 0;
+  for (const b2Body* b = world.GetBodyList(); b; b = b->GetNext())
+    if (b->GetType() != b2_staticBody && b->IsAwake()) ++n;
+  return n;
+}
+
 void BM_StepBareBox2D(benchmark::State& state) {
   BareWorld w;
   for (int i = 0; i < kSettleSteps; ++i) w.step();
@@ -94,6 +102,7 @@ void BM_StepBareBox2D(benchmark::State& state) {
     w.step();
     benchmark::ClobberMemory();
   }
+  state.counters["awake_bodies"] = static_cast<double>(awakeBodies(w.world));
 }
 BENCHMARK(BM_StepBareBox2D);
 
@@ -161,6 +170,7 @@ void BM_StepFacade(benchmark::State& state) {
   // Proof that the work was done: one contact stay per step.
   state.counters["stays_per_step"] =
       static_cast<double>(w.counter->stays - before) / static_cast<double>(state.iterations());
+  state.counters["awake_bodies"] = static_cast<double>(awakeBodies(*w.engine.subsystem<eng::Physics>()->world()));
 }
 BENCHMARK(BM_StepFacade);
 
