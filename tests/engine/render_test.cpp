@@ -168,18 +168,18 @@ TEST(SharedMaterial, StartingValuesComeFromContentAndBadFilesFallBack) {
 TEST(Renderer, SortsBySortingOrderThenDepthThenCreation) {
   Engine e;
   Renderer* renderer = Renderer::of(e);
-  struct Spec {
+  struct Case {
     const char* name;
     int order;
     float z;
   };
-  const Spec specs[] = {{"front", 5, 0}, {"far", 0, 10}, {"near", 0, -1}, {"first-of-tie", 0, 0}, {"second-of-tie", 0, 0}};
-  for (const Spec& s : specs) {
+  const Case cases[] = {{"front", 5, 0}, {"far", 0, 10}, {"near", 0, -1}, {"first-of-tie", 0, 0}, {"second-of-tie", 0, 0}};
+  for (const Case& s : cases) {
     Object* o = e.createObject(s.name);
     o->transform().setLocalPosition({0, 0, s.z});
     auto* sr = o->addComponent<SpriteRenderer>();
     sr->sortingOrder = s.order;
-    sr->color = {1, 1, 1, static_cast<float>(&s - specs) / 10.f};
+    sr->color = {1, 1, 1, static_cast<float>(&s - cases) / 10.f};
   }
   e.createObject("hidden")->addComponent<SpriteRenderer>()->object().setActive(false);
   e.createObject("disabled")->addComponent<SpriteRenderer>()->setEnabled(false);
