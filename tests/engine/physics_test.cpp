@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
+#include "support/field_names.h"
 
 namespace eng {
 namespace {
@@ -719,23 +720,6 @@ TEST(PhysicsLayers, BadTablesAreRejectedWithTheFileAndField) {
   EXPECT_EQ(Physics::layerFromName("Ground"), 8);
 }
 
-// Collects the field names a type's visitor names.
-class FieldNames : public FieldVisitor {
- public:
-  std::set<std::string> names;
-  void field(std::string_view n, bool&) override { names.emplace(n); }
-  void field(std::string_view n, int&) override { names.emplace(n); }
-  void field(std::string_view n, float&) override { names.emplace(n); }
-  void field(std::string_view n, std::string&) override { names.emplace(n); }
-  void field(std::string_view n, Vec2&) override { names.emplace(n); }
-  void field(std::string_view n, Vec3&) override { names.emplace(n); }
-  void field(std::string_view n, Color&) override { names.emplace(n); }
-  void field(std::string_view n, TemplateRef&) override { names.emplace(n); }
-  void field(std::string_view n, AssetRef&) override { names.emplace(n); }
-  void refField(std::string_view n, RefBase&, const RefInfo&) override { names.emplace(n); }
-  void listField(std::string_view n, ListAccess&) override { names.emplace(n); }
-  void structField(std::string_view n, const std::function<void(FieldVisitor&)>&) override { names.emplace(n); }
-};
 
 TEST(PhysicsRegistry, TypesRegisterOnceWithTheirFields) {
   registerPhysicsComponents();
@@ -758,11 +742,10 @@ TEST(PhysicsRegistry, TypesRegisterOnceWithTheirFields) {
     const ComponentType* t = ComponentRegistry::global().find(c.type);
     ASSERT_NE(t, nullptr);
     auto comp = t->create();
-    FieldNames v;
-    t->visit(*comp, v);
+    const std::vector<std::string> got = testing_support::fieldNamesOf(*t, *comp);
     std::set<std::string> want = c.extra;
     if (std::string(c.type) != "PhysicsBody") want.insert(base.begin(), base.end());
-    EXPECT_EQ(v.names, want);
+    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), want);
   }
 }
 

@@ -30,6 +30,7 @@
 #include "game/services/AndroidVibration.h"
 #include "game/services/AudioManager.h"
 #include "game/world/WorldControl.h"
+#include "support/field_names.h"
 
 namespace {
 
@@ -950,29 +951,12 @@ TEST_F(CharacterTest, RegisteredFieldsAndOperations) {
   const eng::ComponentType* t = eng::ComponentRegistry::global().find("BottleControl");
   ASSERT_NE(t, nullptr);
 
-  struct Names : eng::FieldVisitor {
-    std::vector<std::string> names;
-    void add(std::string_view n) { names.emplace_back(n); }
-    void field(std::string_view n, bool&) override { add(n); }
-    void field(std::string_view n, int&) override { add(n); }
-    void field(std::string_view n, float&) override { add(n); }
-    void field(std::string_view n, std::string&) override { add(n); }
-    void field(std::string_view n, eng::Vec2&) override { add(n); }
-    void field(std::string_view n, eng::Vec3&) override { add(n); }
-    void field(std::string_view n, eng::Color&) override { add(n); }
-    void field(std::string_view n, eng::TemplateRef&) override { add(n); }
-    void field(std::string_view n, eng::AssetRef&) override { add(n); }
-    void refField(std::string_view n, eng::RefBase&, const eng::RefInfo&) override { add(n); }
-    void listField(std::string_view n, eng::ListAccess&) override { add(n); }
-    void structField(std::string_view n, const std::function<void(eng::FieldVisitor&)>&) override { add(n); }
-  } names;
   BottleControl* bc = character({0, 5, 0});
-  t->visit(*bc, names);
-  EXPECT_EQ(names.names, (std::vector<std::string>{"firstKickPower", "firstKickVector", "firstKickVectorVirtical",
-                                                   "secondKickPower", "secondKickVector", "torqPower",
-                                                   "overshootTimeKoeff", "gravity", "speedKoeff", "body", "isInAir",
-                                                   "JumpParticle", "VegAnim", "isGarterMode", "onVirticalJump",
-                                                   "count"}));
+  EXPECT_EQ(testing_support::fieldNamesOf(*t, *bc),
+            (std::vector<std::string>{"firstKickPower", "firstKickVector", "firstKickVectorVirtical", "secondKickPower",
+                                      "secondKickVector", "torqPower", "overshootTimeKoeff", "gravity", "speedKoeff",
+                                      "body", "isInAir", "JumpParticle", "VegAnim", "isGarterMode", "onVirticalJump",
+                                      "count"}));
   for (const char* op : {"KickInput", "Kick", "ResetJumps", "Miss", "EnableMask"})
     EXPECT_TRUE(t->operations.count(op)) << op;
 

@@ -38,6 +38,7 @@
 #include "game/services/AndroidVibration.h"
 #include "game/services/AudioManager.h"
 #include "game/world/WorldControl.h"
+#include "support/field_names.h"
 
 namespace veggo {
 namespace {
@@ -481,23 +482,6 @@ TEST_F(FinishTest, MissingCharacterScreensCameraAndSoundDoNotCrash) {
 
 TEST_F(FinishTest, RegisteredFields) {
   registerLevelFlowComponents();
-  struct Names : eng::FieldVisitor {
-    Strings names;
-    void field(std::string_view n, bool&) override { names.emplace_back(n); }
-    void field(std::string_view n, int&) override { names.emplace_back(n); }
-    void field(std::string_view n, float&) override { names.emplace_back(n); }
-    void field(std::string_view n, std::string&) override { names.emplace_back(n); }
-    void field(std::string_view n, eng::Vec2&) override { names.emplace_back(n); }
-    void field(std::string_view n, eng::Vec3&) override { names.emplace_back(n); }
-    void field(std::string_view n, eng::Color&) override { names.emplace_back(n); }
-    void field(std::string_view n, eng::TemplateRef&) override { names.emplace_back(n); }
-    void field(std::string_view n, eng::AssetRef&) override { names.emplace_back(n); }
-    void refField(std::string_view n, eng::RefBase&, const eng::RefInfo&) override { names.emplace_back(n); }
-    void listField(std::string_view n, eng::ListAccess&) override { names.emplace_back(n); }
-    void structField(std::string_view n, const std::function<void(eng::FieldVisitor&)>&) override {
-      names.emplace_back(n);
-    }
-  };
   struct Case {
     const char* type;
     Strings fields;
@@ -515,9 +499,7 @@ TEST_F(FinishTest, RegisteredFields) {
     SCOPED_TRACE(cases[i].type);
     const eng::ComponentType* t = eng::ComponentRegistry::global().find(cases[i].type);
     ASSERT_NE(t, nullptr);
-    Names v;
-    t->visit(*comps[i], v);
-    EXPECT_EQ(v.names, cases[i].fields);
+    EXPECT_EQ(Strings(testing_support::fieldNamesOf(*t, *comps[i])), cases[i].fields);
   }
   EXPECT_EQ(ft.confettisAmount, 100);
   EXPECT_TRUE(eng::ComponentRegistry::global().find("FinishTrigger")->operations.count("Vib"));

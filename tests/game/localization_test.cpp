@@ -14,6 +14,7 @@
 #include "game/services/LocalizeImg.h"
 #include "game/services/LocalizeUGUIText.h"
 #include "game/services/SafeArea.h"
+#include "support/field_names.h"
 
 namespace veggo {
 namespace {
@@ -354,24 +355,6 @@ TEST_F(OutlineTest, OutlinedTextIsDrawnWithItsCopiesFirst) {
 
 // ---------------------------------------------------------------- registration
 
-class NameCollector : public eng::FieldVisitor {
- public:
-  std::vector<std::string> names;
-  void field(std::string_view n, bool&) override { names.emplace_back(n); }
-  void field(std::string_view n, int&) override { names.emplace_back(n); }
-  void field(std::string_view n, float&) override { names.emplace_back(n); }
-  void field(std::string_view n, std::string&) override { names.emplace_back(n); }
-  void field(std::string_view n, eng::Vec2&) override { names.emplace_back(n); }
-  void field(std::string_view n, eng::Vec3&) override { names.emplace_back(n); }
-  void field(std::string_view n, eng::Color&) override { names.emplace_back(n); }
-  void field(std::string_view n, eng::TemplateRef&) override { names.emplace_back(n); }
-  void field(std::string_view n, eng::AssetRef&) override { names.emplace_back(n); }
-  void refField(std::string_view n, eng::RefBase&, const eng::RefInfo&) override { names.emplace_back(n); }
-  void listField(std::string_view n, eng::ListAccess&) override { names.emplace_back(n); }
-  void structField(std::string_view n, const std::function<void(eng::FieldVisitor&)>&) override {
-    names.emplace_back(n);
-  }
-};
 
 TEST_F(LocalizationTest, ComponentsRegisterTheirSceneFieldsInOrder) {
   registerLocalizationComponents();  // twice is harmless
@@ -387,9 +370,7 @@ TEST_F(LocalizationTest, ComponentsRegisterTheirSceneFieldsInOrder) {
     const eng::ComponentType* t = eng::ComponentRegistry::global().find(type);
     ASSERT_NE(t, nullptr) << type;
     auto c = t->create();
-    NameCollector names;
-    t->visit(*c, names);
-    EXPECT_EQ(names.names, fields) << type;
+    EXPECT_EQ(testing_support::fieldNamesOf(*t, *c), fields) << type;
   }
 }
 

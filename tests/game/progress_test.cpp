@@ -17,6 +17,7 @@
 #include "game/flow/LevelFlowComponents.h"
 #include "game/world/RoomDef.h"
 #include "game/world/WorldControl.h"
+#include "support/field_names.h"
 
 namespace veggo {
 namespace {
@@ -282,27 +283,8 @@ TEST_F(ProgressTest, RegisteredFieldsAndOperations) {
   EXPECT_TRUE(t->operations.count("Init"));
   EXPECT_TRUE(t->operations.count("UpdateDistance"));
 
-  struct Names : eng::FieldVisitor {
-    std::vector<std::string> names;
-    void field(std::string_view n, bool&) override { names.emplace_back(n); }
-    void field(std::string_view n, int&) override { names.emplace_back(n); }
-    void field(std::string_view n, float&) override { names.emplace_back(n); }
-    void field(std::string_view n, std::string&) override { names.emplace_back(n); }
-    void field(std::string_view n, eng::Vec2&) override { names.emplace_back(n); }
-    void field(std::string_view n, eng::Vec3&) override { names.emplace_back(n); }
-    void field(std::string_view n, eng::Color&) override { names.emplace_back(n); }
-    void field(std::string_view n, eng::TemplateRef&) override { names.emplace_back(n); }
-    void field(std::string_view n, eng::AssetRef&) override { names.emplace_back(n); }
-    void refField(std::string_view n, eng::RefBase&, const eng::RefInfo&) override { names.emplace_back(n); }
-    void listField(std::string_view n, eng::ListAccess&) override { names.emplace_back(n); }
-    void structField(std::string_view n, const std::function<void(eng::FieldVisitor&)>&) override {
-      names.emplace_back(n);
-    }
-  };
   InGame* c = screen();
-  Names v;
-  t->visit(*c, v);
-  EXPECT_EQ(v.names, (std::vector<std::string>{"player", "target", "currentLevel", "nextLevel", "fillImage",
+  EXPECT_EQ(testing_support::fieldNamesOf(*t, *c), (std::vector<std::string>{"player", "target", "currentLevel", "nextLevel", "fillImage",
                                                "DistanceRequired", "CurrentProgressNormalized", "kickButton",
                                                "timeToEnableKickButton", "startPos", "endPos", "XLength",
                                                "VegIcon"}));
