@@ -179,7 +179,7 @@ void Engine::activateComponent(Component& c) {
   c.onActivate();
   if (!c.firstFrameDone_ && !c.firstFramePending_) {
     c.firstFramePending_ = true;
-    firstFrameQueue_.push_back(&c);
+    firstFrameQueue_.emplace_back(&c);
     frameOrder_.emplace_back(&c);
   }
 }
@@ -224,8 +224,7 @@ void Engine::onComponentAttached(Component& c) {
 void Engine::runFirstFrames() {
   // Components activated by a first-frame hook get theirs in the same pass.
   for (int pass = 0; pass < 8 && !firstFrameQueue_.empty(); ++pass) {
-    auto queue = std::exchange(firstFrameQueue_, {});
-    std::vector<Ref<Component>> refs(queue.begin(), queue.end());
+    auto refs = std::exchange(firstFrameQueue_, {});
     for (auto& r : refs) {
       Component* c = r.get();
       if (!c) continue;
@@ -367,13 +366,9 @@ void Engine::loadScene(std::string name) { pendingScene_ = std::move(name); }
 bool Engine::loadSceneNow(const std::string& name) {
   for (auto* r : roots())
     if (!r->keptAcrossLoads()) destroyNow(r);
-  firstFrameQueue_.erase(std::remove_if(firstFrameQueue_.begin(), firstFrameQueue_.end(),
-                                        [this](Component* c) {
-                                          for (auto* o : all_)
-                                            if (o == &c->object()) return false;
-                                          return true;
-                                        }),
-                         firstFrameQueue_.end());
+  firstFrameQueue_.erase(
+      std::remove_if(firstFrameQueue_.begin(), firstFrameQueue_.end(), [](const Ref<Component>& r) { return !r; }),
+      firstFrameQueue_.end());
   ++sceneLoadId_;
   sceneName_ = name;
   for (auto& s : subsystems_) s->sceneUnloaded(*this);

@@ -172,7 +172,7 @@ class Engine {
   std::vector<std::unique_ptr<Subsystem>> subsystems_;
   std::vector<Object*> all_;  // every live object, creation order; owned via owned_
   std::vector<std::unique_ptr<Object>> owned_;
-  std::vector<Component*> firstFrameQueue_;
+  std::vector<Ref<Component>> firstFrameQueue_;  // weak: a queued component may be destroyed first
   std::vector<Ref<Component>> frameOrder_;
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   std::vector<std::unique_ptr<InvokeEntry>> invokes_;

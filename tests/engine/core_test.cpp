@@ -171,6 +171,23 @@ TEST(Scenes, LoadReplacesObjectsButKeepsMarkedOnes) {
   EXPECT_NE(std::find(j.lines.begin(), j.lines.end(), "One:destroy"), j.lines.end());
 }
 
+// Two loads before any frame: the first scene's components were queued for their first frame
+// and are gone by the time the queue runs; only the second scene's run theirs.
+TEST(Scenes, ComponentsRemovedBeforeTheirFirstFrameAreSkipped) {
+  Journal j;
+  Engine e;
+  e.setSceneBuilder([&](Engine& en, const std::string& name) {
+    en.createObject("from-" + name)->addComponent<Probe>(&j, name);
+    return true;
+  });
+  e.createObject("kept")->keepAcrossLoads();
+  ASSERT_TRUE(e.loadSceneNow("One"));
+  ASSERT_TRUE(e.loadSceneNow("Two"));
+  e.frame(1 / 60.f);
+  EXPECT_EQ(std::find(j.lines.begin(), j.lines.end(), "One:first"), j.lines.end());
+  EXPECT_NE(std::find(j.lines.begin(), j.lines.end(), "Two:first"), j.lines.end());
+}
+
 namespace {
 
 class Waiter : public Component {
