@@ -31,6 +31,7 @@
 #include "game/services/AudioManager.h"
 #include "game/world/WorldControl.h"
 #include "support/field_names.h"
+#include "support/character.h"
 
 namespace {
 
@@ -171,22 +172,11 @@ class CharacterTest : public testing::Test {
     return o;
   }
 
-  // The character as the scene builds it: tagged body without global gravity, no drag,
-  // mass 1, a 0.7 x 1.8 capsule, and the controller.
   BottleControl* character(eng::Vec3 pos, const std::function<void(BottleControl&)>& tune = {}) {
-    eng::Object* o = engine.constructObject("Veggo");
-    o->setTag("Player");
-    o->transform().setPosition(pos);
-    auto* b = o->addComponent<eng::PhysicsBody>();
-    b->setUseGravity(false);
-    b->setDrag(0);
-    b->setMass(1);
-    o->addComponent<eng::CapsuleCollider>()->size = {0.7f, 1.8f};
-    auto* bc = o->addComponent<BottleControl>();
-    bc->body = b;
+    BottleControl* bc = testing_support::constructCharacter(engine, pos);
     bc->JumpParticle = dust;
     if (tune) tune(*bc);
-    engine.finishConstruction(o);
+    engine.finishConstruction(&bc->object());
     return bc;
   }
 

@@ -39,6 +39,7 @@
 #include "game/services/AudioManager.h"
 #include "game/world/WorldControl.h"
 #include "support/field_names.h"
+#include "support/character.h"
 
 namespace veggo {
 namespace {
@@ -156,16 +157,8 @@ class FinishTest : public testing::Test {
 
   // The character as the scene builds it; kick powers 1 and 0.5 tell ground and air kicks apart.
   BottleControl* character(eng::Vec3 pos) {
-    eng::Object* o = engine.constructObject("Veggo");
-    o->setTag("Player");
-    o->transform().setPosition(pos);
-    auto* b = o->addComponent<eng::PhysicsBody>();
-    b->setUseGravity(false);
-    b->setDrag(0);
-    b->setMass(1);
-    o->addComponent<eng::CapsuleCollider>()->size = {0.7f, 1.8f};
-    auto* bc = o->addComponent<BottleControl>();
-    bc->body = b;
+    BottleControl* bc = testing_support::constructCharacter(engine, pos);
+    eng::Object* o = &bc->object();
     bc->secondKickPower = 0.5f;
     engine.createObject("Skin", o)->addComponent<eng::SpriteRenderer>();
     engine.finishConstruction(o);
