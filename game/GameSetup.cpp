@@ -1,15 +1,18 @@
 #include "game/GameSetup.h"
 
+#include "engine/adsdk/adsdk.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/particles.h"
 #include "engine/audio/audio.h"
 #include "engine/camera/camera.h"
 #include "engine/io/resources.h"
+#include "engine/core/log.h"
 #include "engine/io/settings.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
+#include "game/ads/MAXAdManager.h"
 #include "game/character/BottleControl.h"
 #include "game/character/StepTracer.h"
 #include "game/flow/GameContext.h"
@@ -33,6 +36,17 @@ void registerGameComponents() {
   registerWorldComponents();
   registerLevelFlowComponents();
   registerLocalizationComponents();
+  registerAdsComponents();
+}
+
+// A refused ad configuration leaves the game without ads, never without a game.
+static eng::ads::AdConfig loadAdSettings(const std::filesystem::path& file) {
+  std::string error;
+  if (auto c = eng::ads::loadAdConfig(file, error)) return *c;
+  eng::Log::error(error + "; advertising is off for this run");
+  eng::ads::AdConfig off;
+  off.fill.fill(0.f);
+  return off;
 }
 
 Game makeGame(GameSetup setup) {
@@ -50,8 +64,10 @@ Game makeGame(GameSetup setup) {
   e.addSubsystem<eng::Renderer>();
   e.addSubsystem<eng::Audio>();
   e.addSubsystem<ScreenTracer>(e);
+  std::filesystem::path contentDir = setup.contentDir.empty() ? eng::contentDir() : setup.contentDir;
+  e.addSubsystem<eng::ads::AdSdk>(e, loadAdSettings(contentDir / "config" / "ads.json"));
   setGameEngine(&e);
-  g.content = eng::ContentLibrary::create(setup.contentDir.empty() ? eng::contentDir() : setup.contentDir);
+  g.content = eng::ContentLibrary::create(contentDir);
   g.content->install(e);
   return g;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/adsdk/adsdk.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/device/device.h"
@@ -37,6 +38,8 @@ constexpr const char* kUsage = R"(usage: veggo [options]
   --device NAME            device profile (phone, phone-notch, tablet)
   --screenshot FILE        draw offscreen and save a PNG (no display needed)
   --at S                   seconds of game time before the screenshot (default 1)
+  --ads KEY=VALUE,...      test ad network: fill=R, fill.FORMAT=R, latency=S, displayFail=R,
+                           loads=fill/nofill/..., shows=ok/fail/..., seed=N, watch=auto|tap
   --help                   this text
 )";
 
@@ -51,6 +54,7 @@ struct Options {
   std::optional<eng::RectPx> safeArea;
   std::string device;
   double at = 1.0;
+  std::vector<std::string> ads;  // test ad network overrides, applied in order
 };
 
 [[noreturn]] void usageError(const std::string& msg) {
@@ -136,6 +140,8 @@ Options parseArgs(int argc, char** argv) {
     } else if (a == "--at") {
       std::string v = value();
       if (!parseNumber(v, o.at) || o.at < 0) usageError("--at wants seconds, not '" + v + "'");
+    } else if (a == "--ads") {
+      o.ads.push_back(value());
     } else {
       usageError("unknown option '" + a + "'");
     }
@@ -213,6 +219,13 @@ int main(int argc, char** argv) {
   setup.store = std::make_unique<eng::SettingsStore>(dataDir / "settings.db");
   veggo::Game game = veggo::makeGame(std::move(setup));
   eng::Engine& engine = *game.engine;
+  if (auto* sdk = eng::ads::AdSdk::of(engine); sdk && !o.ads.empty()) {
+    eng::ads::AdConfig ads = sdk->config();
+    std::string err;
+    for (auto& a : o.ads)
+      if (!eng::ads::applyAdOverrides(ads, a, err)) usageError(err);
+    sdk->configure(std::move(ads));
+  }
 
   std::unique_ptr<eng::headless::TraceWriter> trace;
   if (!o.trace.empty()) {

@@ -1,0 +1,152 @@
+#include "game/ads/MAXAdManager.h"
+
+#include "engine/core/log.h"
+#include "engine/device/device.h"
+#include "game/ads/AdSdkAccess.h"
+#include "game/ads/MAXBannerManager.h"
+#include "game/ads/MAXInsteManager.h"
+#include "game/ads/MAXRectanManager.h"
+#include "game/ads/MAXRewardManager.h"
+
+namespace veggo {
+
+void MAXAdManager::onFirstFrame() {
+  // A second manager has already removed itself at creation; it sets up nothing.
+  if (destroyMarked() || Instance() != this || setUp_) return;
+  setUp_ = true;
+  object().keepAcrossLoads();
+  LoadAd();
+  crntInsteInterval = insteInterval;  // the first chance of a run is open at once
+}
+
+void MAXAdManager::onFrame() {
+  if (!setUp_) return;
+  if (crntInsteInterval < insteInterval) crntInsteInterval += engine().time().delta();
+}
+
+void MAXAdManager::onFocus(bool focused) {
+  eng::Log::info(std::string("[MAXAdManager] OnApplicationFocus:") + (focused ? "True" : "False"));
+}
+
+void MAXAdManager::LoadAd() {
+  if (auto* sdk = adSdk(engine())) {
+    if (doInitialize) {
+      sdk->setSdkKey(sdk->config().sdkKey);
+      sdk->initialize();
+    }
+    sdk->initialized.subscribe(*this, [] {});  // nothing waits for initialisation
+  }
+  if (bannerManager) bannerManager->InitializeBannerAds();
+  if (rectanManager) rectanManager->InitializeMRecAds();
+  if (insteManager) insteManager->InitializeInterstitialAds();
+  if (rewardManager) rewardManager->InitializeRewardedAds();
+}
+
+void MAXAdManager::AddInsteCount() {
+  if (!CanShowInste()) return;
+  ShowInterstitial();
+  eng::Log::info("インステ表示");
+}
+
+void MAXAdManager::ShowInterstitial() {
+  eng::Log::info("[MAX] ShowInterstitial called.");
+  interstitialStarted_ = false;
+  if (TestNoInsteFlag) return;
+  if (insteManager) {
+    insteManager->ShowInterstitial();
+    interstitialStarted_ = insteManager->LastShowStarted();
+  }
+}
+
+void MAXAdManager::ShowRewardedAd(std::function<void()> action) {
+  eng::Log::info("[MAX] ShowRewardedAd called.");
+  callback = std::move(action);
+  if (rewardManager) rewardManager->ShowRewardedAd();
+}
+
+void MAXAdManager::OnRewarded() {
+  eng::Log::info("[MAX] OnRewarded called.");
+  if (!callback) return;
+  // Emptied before it runs, so an action that asks for the next ad keeps that one's action.
+  auto action = std::move(callback);
+  callback = nullptr;
+  action();
+}
+
+void MAXAdManager::ShowBanner() {
+  eng::Log::info("[MAX] ShowBanner called.");
+  if (bannerManager) bannerManager->ShowBanner();
+}
+
+void MAXAdManager::HideBanner() {
+  eng::Log::info("[MAX] HideBanner called.");
+  if (bannerManager) bannerManager->HideBanner();
+}
+
+void MAXAdManager::ShowRectangle() {
+  eng::Log::info("[MAX] ShowRectangle called.");
+  if (rectanManager) rectanManager->ShowRectangle();
+}
+
+void MAXAdManager::HideRectangle() {
+  eng::Log::info("[MAX] HideRectangle called.");
+  if (rectanManager) rectanManager->HideRectangle();
+}
+
+bool MAXAdManager::CheckInternet() { return eng::Device::current().networkReachable(); }
+
+void AdManager::onCreate() { object().keepAcrossLoads(); }
+
+void registerAdsComponents() {
+  auto& r = eng::ComponentRegistry::global();
+  if (r.find("MAXAdManager")) return;
+  r.add<MAXAdManager>("MAXAdManager")
+      .fields([](MAXAdManager& c, eng::FieldVisitor& v) {
+        v.field("doInitialize", c.doInitialize);
+        v.field("bannerManager", c.bannerManager);
+        v.field("rectanManager", c.rectanManager);
+        v.field("insteManager", c.insteManager);
+        v.field("rewardManager", c.rewardManager);
+        v.field("insteInterval", c.insteInterval);
+        v.field("crntInsteInterval", c.crntInsteInterval);
+        v.field("TestNoInsteFlag", c.TestNoInsteFlag);
+      })
+      .op("AddInsteCount", &MAXAdManager::AddInsteCount)
+      .op("ShowInterstitial", &MAXAdManager::ShowInterstitial)
+      .op("resetInsteTimer", &MAXAdManager::resetInsteTimer)
+      .op("OnRewarded", &MAXAdManager::OnRewarded)
+      .op("ShowBanner", &MAXAdManager::ShowBanner)
+      .op("HideBanner", &MAXAdManager::HideBanner)
+      .op("ShowRectangle", &MAXAdManager::ShowRectangle)
+      .op("HideRectangle", &MAXAdManager::HideRectangle)
+      .op("LoadAd", &MAXAdManager::LoadAd);
+  r.add<AdManager>("AdManager").fields([](AdManager&, eng::FieldVisitor&) {});
+  r.add<MAXBannerManager>("MAXBannerManager")
+      .fields([](MAXBannerManager& c, eng::FieldVisitor& v) { v.field("bannerAdUnitId", c.bannerAdUnitId); })
+      .op("InitializeBannerAds", &MAXBannerManager::InitializeBannerAds)
+      .op("ShowBanner", &MAXBannerManager::ShowBanner)
+      .op("HideBanner", &MAXBannerManager::HideBanner);
+  r.add<MAXRectanManager>("MAXRectanManager")
+      .fields([](MAXRectanManager& c, eng::FieldVisitor& v) { v.field("mrecAdUnitId", c.mrecAdUnitId); })
+      .op("InitializeMRecAds", &MAXRectanManager::InitializeMRecAds)
+      .op("ShowRectangle", &MAXRectanManager::ShowRectangle)
+      .op("HideRectangle", &MAXRectanManager::HideRectangle);
+  r.add<MAXInsteManager>("MAXInsteManager")
+      .fields([](MAXInsteManager& c, eng::FieldVisitor& v) {
+        v.field("interstitialAdUnitId", c.interstitialAdUnitId);
+        v.field("retryAttempt", c.retryAttempt);
+      })
+      .op("InitializeInterstitialAds", &MAXInsteManager::InitializeInterstitialAds)
+      .op("ShowInterstitial", &MAXInsteManager::ShowInterstitial)
+      .op("LoadInterstitial", &MAXInsteManager::LoadInterstitial);
+  r.add<MAXRewardManager>("MAXRewardManager")
+      .fields([](MAXRewardManager& c, eng::FieldVisitor& v) {
+        v.field("rewardedAdUnitId", c.rewardedAdUnitId);
+        v.field("retryAttempt", c.retryAttempt);
+      })
+      .op("InitializeRewardedAds", &MAXRewardManager::InitializeRewardedAds)
+      .op("ShowRewardedAd", &MAXRewardManager::ShowRewardedAd)
+      .op("LoadRewardedAd", &MAXRewardManager::LoadRewardedAd);
+}
+
+}  // namespace veggo

@@ -1,0 +1,21 @@
+#pragma once
+// Banner controller: creates the banner at the bottom centre and shows it at once; show and
+// hide pass straight to the SDK.
+
+#include <string>
+
+#include "engine/adsdk/adsdk.h"
+#include "engine/core/engine.h"
+
+namespace veggo {
+
+class MAXBannerManager : public eng::Component {
+ public:
+  std::string bannerAdUnitId;
+  void InitializeBannerAds();
+  void ShowBanner();
+  void HideBanner();
+  void onCreate() override;
+};
+
+}  // namespace veggo
