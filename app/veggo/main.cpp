@@ -1,6 +1,10 @@
 // veggo: the game in a window, or headless for tests and tools.
 
+#include <unistd.h>
+
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,51 +13,62 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/adsdk/adsdk.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/device/device.h"
+#include "engine/io/resources.h"
 #include "engine/io/settings.h"
 #include "engine/platform/headless/runner.h"
 #include "engine/platform/sdl/platform.h"
 #include "game/GameSetup.h"
 #include "game/flow/SettingsKeys.h"
+#include "game/world/WorldControl.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kUsage = R"(usage: veggo [options]
   --headless               no window: fixed 1/60 s frames
   --frames N               run N frames (headless)
-  --until COND             finish | fail | time=S | frames=N (headless)
+  --until COND             finish | fail | time=S | frames=N (headless); exit 1 when not reached
   --trace FILE             JSON-lines trace of the run
-  --script FILE|-|TEXT     timed input ("1.20 tap KickButton"); - reads standard input
-  --data-dir DIR           where the settings store lives
+  --script FILE|-|TEXT     timed input ("1.20 tap KickButton"); - reads standard input; a value
+                           with a line break or of the form "SECONDS ACTION ..." is the script itself
+  --data-dir DIR           where the settings store lives (an existing or creatable, writable folder)
+  --content DIR            run with another content folder
   --set KEY=VALUE          write a setting before the game starts (repeatable)
   --lang CODE              system language, e.g. ja, zh_CN, zh_TW, fr
   --seed N                 random seed
-  --screen WxH             emulated screen size in pixels
-  --safe-area L,B,W,H      emulated safe area in pixels
-  --device NAME            device profile (phone, phone-notch, tablet)
-  --screenshot FILE        draw offscreen and save a PNG (no display needed)
-  --at S                   seconds of game time before the screenshot (default 1)
+  --screen WxH             emulated screen size in pixels (1 to 8192 each)
+  --safe-area L,B,W,H      emulated safe area in pixels, inside the screen
+  --device NAME            device profile (phone, phone-notch, phone-wide, tablet)
+  --screenshot FILE        draw offscreen and save a PNG into an existing folder (no display needed)
+  --at S                   seconds of game time before the screenshot (0 to 600, default 1)
   --ads KEY=VALUE,...      test ad network: fill=R, fill.FORMAT=R, latency=S, displayFail=R,
                            loads=fill/nofill/..., shows=ok/fail/..., seed=N, watch=auto|tap
   --help                   this text
 )";
 
+constexpr int kMaxScreenSide = 8192;
+constexpr double kMaxShotSeconds = 600;
+
 struct Options {
   bool headless = false;
   std::optional<int64_t> frames;
   eng::headless::StopCondition until;
-  std::string trace, script, dataDir, lang, screenshot;
+  std::string trace, script, lang, screenshot;
+  std::optional<std::string> dataDir, content;
   std::vector<std::pair<std::string, std::string>> sets;
   uint64_t seed = 1;
   std::optional<std::pair<int, int>> screen;
   std::optional<eng::RectPx> safeArea;
   std::string device;
-  double at = 1.0;
+  std::optional<double> at;
   std::vector<std::string> ads;  // test ad network overrides, applied in order
 };
 
@@ -62,10 +77,19 @@ struct Options {
   std::exit(2);
 }
 
+// A problem with a value that names a file or folder: the message says what is wrong, without
+// the whole usage text in the way.
+[[noreturn]] void valueError(const std::string& msg) {
+  std::fprintf(stderr, "veggo: %s\n", msg.c_str());
+  std::exit(2);
+}
+
 template <class T>
 bool parseNumber(const std::string& s, T& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+  if constexpr (std::is_floating_point_v<T>) return std::isfinite(out);
+  return true;
 }
 
 bool parseList(const std::string& s, char sep, size_t n, std::vector<float>& out) {
@@ -83,13 +107,41 @@ bool parseList(const std::string& s, char sep, size_t n, std::vector<float>& out
   return out.size() == n;
 }
 
+bool parseSize(const std::string& s, int& w, int& h) {
+  size_t x = s.find('x');
+  if (x == std::string::npos) return false;
+  return parseNumber(s.substr(0, x), w) && parseNumber(s.substr(x + 1), h);
+}
+
+bool plainCode(const std::string& s) {
+  if (s.empty() || s.size() > 64) return false;
+  for (unsigned char c : s)
+    if (!(std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == '@')) return false;
+  return true;
+}
+
+// A script value is a path unless it reads as script text: a line break, or a first word that is
+// a number followed by an action ("1.2 tap KickButton"). A file named like that is still a path.
+bool looksLikeScriptText(const std::string& v) {
+  if (v.find('\n') != std::string::npos) return true;
+  std::istringstream in(v);
+  std::string first, second;
+  if (!(in >> first >> second)) return false;
+  double t;
+  return parseNumber(first, t);
+}
+
 Options parseArgs(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) usageError(a + " needs a value");
-      return argv[++i];
+      std::string v = argv[i + 1];
+      // "--lang --data-dir X" means a forgotten value, not a language called "--data-dir".
+      if (v.size() > 2 && v.compare(0, 2, "--") == 0) usageError(a + " needs a value before " + v);
+      ++i;
+      return v;
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
@@ -99,19 +151,24 @@ Options parseArgs(int argc, char** argv) {
     } else if (a == "--frames") {
       int64_t n;
       std::string v = value();
-      if (!parseNumber(v, n) || n < 0) usageError("--frames wants a whole number, not '" + v + "'");
+      if (!parseNumber(v, n) || n < 1 || n > static_cast<int64_t>(eng::headless::kMaxRunSeconds / eng::headless::kFrameTime))
+        usageError("--frames wants a whole number from 1 to 5184000 (a day of frames), not '" + v + "'");
       o.frames = n;
     } else if (a == "--until") {
       std::string v = value();
       auto c = eng::headless::parseStopCondition(v);
-      if (!c) usageError("--until wants finish, fail, time=S or frames=N, not '" + v + "'");
+      if (!c) usageError("--until wants finish, fail, time=S or frames=N (at most a day), not '" + v + "'");
       o.until = *c;
     } else if (a == "--trace") {
       o.trace = value();
+      if (o.trace.empty()) usageError("--trace wants a file name");
     } else if (a == "--script") {
       o.script = value();
+      if (o.script.empty()) usageError("--script wants a file, - or script text");
     } else if (a == "--data-dir") {
       o.dataDir = value();
+    } else if (a == "--content") {
+      o.content = value();
     } else if (a == "--set") {
       std::string v = value();
       auto eq = v.find('=');
@@ -119,44 +176,97 @@ Options parseArgs(int argc, char** argv) {
       o.sets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
     } else if (a == "--lang") {
       o.lang = value();
+      if (!plainCode(o.lang)) usageError("--lang wants a language code such as ja or zh_CN, not '" + o.lang + "'");
     } else if (a == "--seed") {
       std::string v = value();
-      if (!parseNumber(v, o.seed)) usageError("--seed wants a whole number, not '" + v + "'");
+      if (!parseNumber(v, o.seed)) usageError("--seed wants a whole number from 0 to 18446744073709551615, not '" + v + "'");
     } else if (a == "--screen") {
       std::string v = value();
-      std::vector<float> n;
-      if (!parseList(v, 'x', 2, n) || n[0] < 1 || n[1] < 1) usageError("--screen wants WxH, not '" + v + "'");
-      o.screen = {{static_cast<int>(n[0]), static_cast<int>(n[1])}};
+      int w = 0, h = 0;
+      if (!parseSize(v, w, h) || w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide)
+        usageError("--screen wants WxH, whole numbers from 1 to " + std::to_string(kMaxScreenSide) + ", not '" + v + "'");
+      o.screen = {{w, h}};
     } else if (a == "--safe-area") {
       std::string v = value();
       std::vector<float> n;
-      if (!parseList(v, ',', 4, n) || n[2] <= 0 || n[3] <= 0) usageError("--safe-area wants L,B,W,H, not '" + v + "'");
+      if (!parseList(v, ',', 4, n) || n[0] < 0 || n[1] < 0 || n[2] <= 0 || n[3] <= 0)
+        usageError("--safe-area wants L,B,W,H (L and B at least 0, W and H above 0), not '" + v + "'");
       o.safeArea = eng::RectPx{n[0], n[1], n[2], n[3]};
     } else if (a == "--device") {
       o.device = value();
-      if (!eng::sdl::deviceProfile(o.device)) usageError("unknown device profile '" + o.device + "'");
+      if (!eng::sdl::deviceProfile(o.device)) {
+        std::string names;
+        for (auto& p : eng::sdl::deviceProfileNames()) names += (names.empty() ? "" : ", ") + p;
+        usageError("unknown device profile '" + o.device + "' (there are " + names + ")");
+      }
     } else if (a == "--screenshot") {
       o.screenshot = value();
+      if (o.screenshot.empty()) usageError("--screenshot wants a file name");
     } else if (a == "--at") {
       std::string v = value();
-      if (!parseNumber(v, o.at) || o.at < 0) usageError("--at wants seconds, not '" + v + "'");
+      double at;
+      if (!parseNumber(v, at) || at < 0 || at > kMaxShotSeconds)
+        usageError("--at wants seconds from 0 to 600, not '" + v + "'");
+      o.at = at;
     } else if (a == "--ads") {
       o.ads.push_back(value());
     } else {
       usageError("unknown option '" + a + "'");
     }
   }
+
+  // Options that would be ignored are refused: a run that silently does something else than
+  // asked is worse than no run.
+  const bool shot = !o.screenshot.empty();
+  if (o.at && !shot) usageError("--at only applies to --screenshot");
+  if (shot && o.until.kind != eng::headless::StopCondition::Kind::None)
+    usageError("--until does not apply to --screenshot (use --at S)");
+  if (shot && o.frames) usageError("--frames does not apply to --screenshot (use --at S)");
+  if (!o.headless && !shot) {
+    if (o.frames) usageError("--frames needs --headless");
+    if (o.until.kind != eng::headless::StopCondition::Kind::None) usageError("--until needs --headless");
+  }
   return o;
+}
+
+// Checks that `dir` is a folder the store can write into, creating it if missing. Nothing else
+// is written there.
+void checkDataDir(const std::string& dir) {
+  if (dir.empty()) valueError("--data-dir wants a folder, not an empty name");
+  std::error_code ec;
+  fs::path p(dir);
+  if (!fs::exists(p, ec)) {
+    fs::create_directories(p, ec);
+    if (ec) valueError("--data-dir: cannot create the folder '" + dir + "': " + ec.message());
+  }
+  if (!fs::is_directory(p, ec)) valueError("--data-dir: '" + dir + "' is not a folder");
+  // A probe file: permission bits say nothing under a read-only mount or for root.
+  fs::path probe = p / (".veggo-probe-" + std::to_string(::getpid()));
+  std::FILE* f = std::fopen(probe.c_str(), "wb");
+  bool ok = f && std::fputc('x', f) != EOF && std::fflush(f) == 0;
+  if (f) std::fclose(f);
+  fs::remove(probe, ec);
+  if (!ok) valueError("--data-dir: the folder '" + dir + "' is not writable");
+}
+
+void checkWritableFileTarget(const std::string& option, const std::string& file) {
+  fs::path p(file);
+  std::error_code ec;
+  fs::path parent = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  if (!fs::is_directory(parent, ec)) valueError(option + ": the folder '" + parent.string() + "' does not exist");
+  if (fs::is_directory(p, ec)) valueError(option + ": '" + file + "' is a folder");
 }
 
 std::string readScript(const std::string& arg) {
   if (arg == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-  // A value with a line break, or that names no file, is the script itself.
-  if (arg.find('\n') == std::string::npos) {
-    std::ifstream in(arg, std::ios::binary);
-    if (in) return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return arg;
+  std::error_code ec;
+  if (looksLikeScriptText(arg) && !fs::is_regular_file(arg, ec)) return arg;
+  if (fs::is_directory(arg, ec)) valueError("--script: '" + arg + "' is a folder, not a script file");
+  std::ifstream in(arg, std::ios::binary);
+  if (!in) valueError("--script: cannot read '" + arg + "' (no such file, or no permission)");
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) valueError("--script: cannot read '" + arg + "'");
+  return text;
 }
 
 void applySet(eng::SettingsStore& store, const std::string& key, const std::string& v) {
@@ -168,15 +278,21 @@ void applySet(eng::SettingsStore& store, const std::string& key, const std::stri
   if (!type) type = isInt ? veggo::SettingType::Int : isFloat ? veggo::SettingType::Float : veggo::SettingType::String;
   switch (*type) {
     case veggo::SettingType::Int:
-      if (!isInt) usageError("--set " + key + " wants a whole number, not '" + v + "'");
+      if (!isInt) usageError("--set " + key + " wants a whole number from -2147483648 to 2147483647, not '" + v + "'");
       store.setInt(key, i);
       break;
     case veggo::SettingType::Float:
-      if (!isFloat) usageError("--set " + key + " wants a number, not '" + v + "'");
+      if (!isFloat) usageError("--set " + key + " wants a finite number, not '" + v + "'");
       store.setFloat(key, f);
       break;
     case veggo::SettingType::String: store.setString(key, v); break;
   }
+}
+
+// Checks every --set value before the store is opened, so a bad one writes nothing.
+void checkSets(const Options& o) {
+  eng::SettingsStore scratch;
+  for (auto& [k, v] : o.sets) applySet(scratch, k, v);
 }
 
 std::string systemLocale() {
@@ -185,12 +301,75 @@ std::string systemLocale() {
   return "";
 }
 
+std::string levelText() {
+  if (auto* w = veggo::WorldControl::Instance.get()) return "level " + std::to_string(w->currentLevel);
+  return "no level";
+}
+
+// The one line a headless run ends with; returns the exit code.
+int reportRun(const Options& o, const eng::headless::RunResult& r, eng::Engine& engine) {
+  using End = eng::headless::RunResult::End;
+  using Kind = eng::headless::StopCondition::Kind;
+  const std::string where = levelText() + ", frame " + std::to_string(engine.time().frameCount());
+  char secs[32];
+  std::snprintf(secs, sizeof secs, "%.2f s", engine.time().time());
+  std::string how;
+  int rc = 0;
+  if (r.end == End::Condition) {
+    switch (o.until.kind) {
+      case Kind::Finish: how = "finished"; break;
+      case Kind::Fail: how = "failed"; break;
+      case Kind::Time: how = "time reached (" + std::string(secs) + ")"; break;
+      default: how = std::to_string(r.frames) + " frames reached"; break;
+    }
+  } else {
+    if (r.end == End::Quit)
+      how = "the game quit after " + std::to_string(r.frames) + " frames";
+    else if (r.end == End::Limit)
+      how = "stopped at the ten-minute limit (" + std::to_string(r.frames) + " frames)";
+    else
+      how = std::to_string(r.frames) + " frames run (" + std::string(secs) + ")";
+    if (r.sawFinish) how += "; the level was finished";
+    if (r.sawFail) how += "; an attempt failed";
+    if (o.until.kind != Kind::None) {
+      how = "--until " + eng::headless::describe(o.until) + " not reached: " + how;
+      rc = 1;
+    }
+  }
+  std::fprintf(stderr, "veggo: %s, %s\n", how.c_str(), where.c_str());
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o = parseArgs(argc, argv);
   bool offscreen = !o.screenshot.empty();
   bool headless = o.headless || offscreen;
+
+  // Everything the command line names is checked before anything is written.
+  fs::path contentDir = eng::installedContentDir();
+  if (o.content) {
+    std::error_code ec;
+    if (!fs::is_directory(*o.content, ec)) valueError("--content: there is no folder '" + *o.content + "'");
+    if (auto missing = eng::missingContentFile(*o.content))
+      valueError("--content: '" + *o.content + "' is not a content folder: it has no " + *missing);
+    contentDir = *o.content;
+  } else if (auto missing = eng::missingContentFile(contentDir)) {
+    valueError("cannot find the game's content (looked in " + contentDir.string() + ", which has no " + *missing +
+               "); --content DIR names another folder");
+  }
+  eng::useContentDir(contentDir);
+  if (o.dataDir) checkDataDir(*o.dataDir);
+  if (!o.trace.empty()) checkWritableFileTarget("--trace", o.trace);
+  if (offscreen) checkWritableFileTarget("--screenshot", o.screenshot);
+  checkSets(o);
+  {
+    eng::ads::AdConfig scratch;
+    std::string err;
+    for (auto& a : o.ads)
+      if (!eng::ads::applyAdOverrides(scratch, a, err)) usageError(err);
+  }
 
   eng::Device& dev = eng::Device::current();
   dev.setSystemLanguage(eng::languageFromLocale(o.lang.empty() ? systemLocale() : o.lang));
@@ -201,7 +380,17 @@ int main(int argc, char** argv) {
   }
   if (o.screen) dev.setScreen(o.screen->first, o.screen->second);
   else if (o.device.empty() && !headless) dev.setScreen(540, 960);
-  if (o.safeArea) dev.setSafeArea(*o.safeArea);
+  if (o.safeArea) {
+    const eng::RectPx& s = *o.safeArea;
+    if (s.x + s.w > static_cast<float>(dev.screenWidth()) + 0.5f ||
+        s.y + s.h > static_cast<float>(dev.screenHeight()) + 0.5f)
+      usageError("--safe-area must lie inside the " + std::to_string(dev.screenWidth()) + "x" +
+                 std::to_string(dev.screenHeight()) + " screen");
+    dev.setSafeArea(s);
+  }
+
+  // Headless runs keep info lines for the trace; warnings and errors still reach stderr.
+  if (headless) eng::Log::setEchoFrom(eng::LogLevel::Warning);
 
   std::vector<eng::headless::ScriptEvent> script;
   if (!o.script.empty()) {
@@ -211,11 +400,20 @@ int main(int argc, char** argv) {
     script = std::move(*parsed);
   }
 
-  if (headless) eng::Log::setEcho(false);
-  std::filesystem::path dataDir = o.dataDir.empty() ? eng::SettingsStore::defaultDataDir() : std::filesystem::path(o.dataDir);
+  // The trace opens first and says what was asked, so a file that takes no data is found
+  // before the store is touched.
+  std::unique_ptr<eng::headless::TraceWriter> trace;
+  if (!o.trace.empty()) {
+    trace = std::make_unique<eng::headless::TraceWriter>(o.trace);
+    trace->write("run", {{"args", std::vector<std::string>(argv + 1, argv + argc)}});
+    if (!trace->ok()) valueError("--trace: cannot write the file '" + o.trace + "'");
+  }
+
+  fs::path dataDir = o.dataDir ? fs::path(*o.dataDir) : eng::SettingsStore::defaultDataDir();
 
   veggo::GameSetup setup;
   setup.seed = o.seed;
+  setup.contentDir = contentDir;
   setup.store = std::make_unique<eng::SettingsStore>(dataDir / "settings.db");
   veggo::Game game = veggo::makeGame(std::move(setup));
   eng::Engine& engine = *game.engine;
@@ -227,10 +425,23 @@ int main(int argc, char** argv) {
     sdk->configure(std::move(ads));
   }
 
-  std::unique_ptr<eng::headless::TraceWriter> trace;
-  if (!o.trace.empty()) {
-    trace = std::make_unique<eng::headless::TraceWriter>(engine, o.trace);
-    if (!trace->ok()) usageError("cannot write the trace file '" + o.trace + "'");
+  // A scene that cannot be built ends the run: playing on in an empty world helps nobody.
+  std::string failedScene;
+  auto content = game.content;
+  engine.setSceneBuilder([content, &failedScene](eng::Engine& e, const std::string& name) {
+    try {
+      content->buildScene(e, name);
+      return true;
+    } catch (const eng::LoadError& err) {
+      eng::Log::error(err.what());
+      failedScene = name;
+      e.requestQuit();
+      return false;
+    }
+  });
+
+  if (trace) {
+    trace->attach(engine);
     trace->install();
   }
   eng::SettingsStore& store = eng::Settings::of(engine);
@@ -247,19 +458,21 @@ int main(int argc, char** argv) {
       [](std::string_view key) { eng::Trace::emit("setting-delete", {{"key", std::string(key)}}); });
   for (auto& [k, v] : o.sets) applySet(store, k, v);
 
-  if (!engine.loadSceneNow("Start")) {
-    std::fprintf(stderr, "veggo: the start scene could not be loaded (see the log above)\n");
-    return 1;
-  }
-
   int rc = 0;
-  if (offscreen) {
+  bool started = engine.loadSceneNow("Start");
+  if (trace && !trace->ok()) valueError("--trace: cannot write the file '" + o.trace + "'");
+  if (!started) {
+    rc = 1;
+    if (failedScene.empty()) failedScene = "Start";
+  } else if (offscreen) {
     eng::headless::RunOptions ro;
     ro.script = std::move(script);
-    ro.until = {eng::headless::StopCondition::Kind::Time, o.at};
+    ro.until = {eng::headless::StopCondition::Kind::Time, o.at.value_or(1.0)};
     eng::headless::run(engine, ro);
     int w = dev.screenWidth(), h = dev.screenHeight();
-    if (!eng::sdl::renderScreenshot(engine, o.screenshot, w, h)) {
+    if (!failedScene.empty()) {
+      rc = 1;
+    } else if (!eng::sdl::renderScreenshot(engine, o.screenshot, w, h)) {
       std::fprintf(stderr, "veggo: could not write the screenshot '%s'\n", o.screenshot.c_str());
       rc = 1;
     }
@@ -268,12 +481,22 @@ int main(int argc, char** argv) {
     ro.script = std::move(script);
     ro.until = o.until;
     ro.frames = o.frames;
-    eng::headless::run(engine, ro);
+    auto result = eng::headless::run(engine, ro);
+    if (failedScene.empty()) rc = reportRun(o, result, engine);
   } else {
     eng::sdl::WindowOptions wo;
     wo.width = dev.screenWidth();
     wo.height = dev.screenHeight();
     rc = eng::sdl::runWindow(engine, wo);
+  }
+  if (!failedScene.empty()) {
+    std::fprintf(stderr, "veggo: the scene \"%s\" could not be loaded (see the error above), %s, frame %lld\n",
+                 failedScene.c_str(), levelText().c_str(), static_cast<long long>(engine.time().frameCount()));
+    rc = 1;
+  }
+  if (trace && !trace->close()) {
+    std::fprintf(stderr, "veggo: --trace: writing '%s' failed\n", o.trace.c_str());
+    rc = 2;
   }
   trace.reset();
   engine.clear();

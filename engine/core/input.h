@@ -6,6 +6,7 @@
 #include <utility>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -17,6 +18,10 @@ struct PointerEvent {
   Vec2 position;  // canvas units of the 1080x1920 reference, origin bottom left
   int id = 0;
 };
+
+// Whether an input device can produce this key name: A-Z, 0-9, F1-F12, the named keys the
+// window maps, and the gamepad buttons.
+bool isKeyName(std::string_view name);
 
 class Input {
  public:

@@ -14,7 +14,7 @@ struct SinkEntry {
 struct LogState {
   std::vector<SinkEntry> sinks;
   int nextId = 1;
-  bool echo = true;
+  int echoFrom = 0;  // the least LogLevel echoed; past Error echoes nothing
 };
 
 LogState& state() {
@@ -40,7 +40,7 @@ void Log::error(std::string_view text, std::string_view context) { write(LogLeve
 void Log::write(LogLevel level, std::string_view text, std::string_view context) {
   LogLine line{level, std::string(text), std::string(context)};
   auto& s = state();
-  if (s.echo) std::fprintf(stderr, "[%s] %s\n", logLevelName(level), line.text.c_str());
+  if (static_cast<int>(level) >= s.echoFrom) std::fprintf(stderr, "[%s] %s\n", logLevelName(level), line.text.c_str());
   // Copy: a sink may add or remove sinks while it runs.
   auto sinks = s.sinks;
   for (auto& e : sinks) e.sink(line);
@@ -63,7 +63,8 @@ void Log::removeSink(int id) {
   }
 }
 
-void Log::setEcho(bool echo) { state().echo = echo; }
+void Log::setEcho(bool echo) { state().echoFrom = echo ? 0 : static_cast<int>(LogLevel::Error) + 1; }
+void Log::setEchoFrom(LogLevel least) { state().echoFrom = static_cast<int>(least); }
 
 LogCapture::LogCapture() {
   id_ = Log::addSink([this](const LogLine& l) { lines_.push_back(l); });

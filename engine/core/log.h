@@ -34,6 +34,8 @@ class Log {
 
   // Lines also go to stderr unless silenced (headless runs and tests keep stderr quiet).
   static void setEcho(bool echo);
+  // Echo to stderr only lines of `least` and above (headless runs: warnings and errors).
+  static void setEchoFrom(LogLevel least);
 };
 
 // Collects log lines while alive; for tests that compare lines exactly.

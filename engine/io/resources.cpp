@@ -13,10 +13,42 @@ std::map<std::string, Override, std::less<>>& overrides() {
   static std::map<std::string, Override, std::less<>> m;
   return m;
 }
-std::filesystem::path& resDir() {
-  static std::filesystem::path d = std::filesystem::path(VEGGO_CONTENT_DIR) / "resources";
+namespace fs = std::filesystem;
+
+// <prefix>/share/veggo beside <prefix>/bin/<this binary>, when it holds the game's content.
+std::optional<fs::path> installedShareDir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return std::nullopt;
+  fs::path share = exe.parent_path().parent_path() / "share" / "veggo";
+  if (fs::is_regular_file(share / "content" / "scenes" / "Main.json", ec)) return share;
+  return std::nullopt;
+}
+
+struct Dirs {
+  fs::path content, generated;
+  Dirs() {
+    if (auto share = installedShareDir()) {
+      content = *share / "content";
+      generated = *share / "generated";
+    } else {
+      content = VEGGO_CONTENT_DIR;
+      generated = VEGGO_GENERATED_DIR;
+    }
+  }
+};
+
+Dirs& dirs() {
+  static Dirs d;
   return d;
 }
+
+std::optional<fs::path>& resDirOverride() {
+  static std::optional<fs::path> d;
+  return d;
+}
+
+fs::path resDir() { return resDirOverride() ? *resDirOverride() : dirs().content / "resources"; }
 // Resource names are plain names, never paths that could leave the folder.
 bool safeName(std::string_view n) {
   if (n.empty() || n.find("..") != std::string_view::npos) return false;
@@ -26,7 +58,24 @@ bool safeName(std::string_view n) {
 }
 }  // namespace
 
-std::filesystem::path contentDir() { return std::filesystem::path(VEGGO_CONTENT_DIR); }
+std::filesystem::path contentDir() { return dirs().content; }
+std::filesystem::path generatedDir() { return dirs().generated; }
+
+void useContentDir(std::filesystem::path dir) {
+  dirs().content = std::move(dir);
+  resDirOverride().reset();
+}
+
+std::filesystem::path installedContentDir() { return Dirs().content; }
+
+std::optional<std::string> missingContentFile(const std::filesystem::path& dir) {
+  static constexpr const char* kNeeded[] = {"config/layers.json", "scenes/Start.json", "scenes/Main.json",
+                                            "resources/VeggoStageId.txt", "anim/veggo.json"};
+  std::error_code ec;
+  for (const char* f : kNeeded)
+    if (!fs::is_regular_file(dir / f, ec)) return std::string(f);
+  return std::nullopt;
+}
 
 std::optional<std::string> loadTextResource(std::string_view name) {
   auto& o = overrides();
@@ -48,7 +97,7 @@ void overrideTextResource(std::string_view name, std::optional<std::string> text
   overrides()[std::string(name)] = Override{std::move(text)};
 }
 void clearTextResourceOverrides() { overrides().clear(); }
-void setResourceDir(std::filesystem::path dir) { resDir() = std::move(dir); }
+void setResourceDir(std::filesystem::path dir) { resDirOverride() = std::move(dir); }
 std::filesystem::path resourceDir() { return resDir(); }
 
 }  // namespace eng

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/core/log.h"
+#include "engine/io/resources.h"
 #include "engine/physics/physics.h"
 
 namespace eng {
@@ -531,7 +532,7 @@ bool ContentLibrary::assetExists(const std::string& id) const {
   std::error_code ec;
   for (auto* ext : exts) {
     if (std::filesystem::is_regular_file(dir_ / (id + ext), ec)) return true;
-    if (std::filesystem::is_regular_file(std::filesystem::path(VEGGO_GENERATED_DIR) / (id + ext), ec)) return true;
+    if (std::filesystem::is_regular_file(generatedDir() / (id + ext), ec)) return true;
   }
   return false;
 }

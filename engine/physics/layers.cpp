@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/io/resources.h"
 #include "engine/physics/physics.h"
 
 namespace eng {
@@ -37,7 +38,8 @@ void ensureLoaded() {
 
 }  // namespace
 
-bool Physics::loadLayers(const std::filesystem::path& file) {
+bool Physics::loadLayers(const std::filesystem::path& given) {
+  const std::filesystem::path file = given.empty() ? contentDir() / "config" / "layers.json" : given;
   LayerTable& t = table();
   t.loaded = true;
   t.reset();

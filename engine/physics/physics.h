@@ -47,7 +47,7 @@ class Physics : public Subsystem {
   static std::string layerName(int layer);
   // Replaces the table; on a bad file logs why (naming the file and field), keeps only
   // "Default" = 0 and returns false.
-  static bool loadLayers(const std::filesystem::path& file = VEGGO_CONTENT_DIR "/config/layers.json");
+  static bool loadLayers(const std::filesystem::path& file = {});  // empty: config/layers.json of the content
 
   // Pushes pending transform and collider changes into the world now (the step does this
   // itself; for tests and tools that inspect the world between steps).

@@ -2,17 +2,22 @@
 
 #include <string>
 
+#include "engine/io/resources.h"
+
 namespace eng {
 namespace {
 
 std::vector<std::filesystem::path> defaultRoots() {
-  return {std::filesystem::path(VEGGO_CONTENT_DIR), std::filesystem::path(VEGGO_GENERATED_DIR)};
+  return {contentDir(), generatedDir()};
 }
 
-std::vector<std::filesystem::path>& roots() {
-  static std::vector<std::filesystem::path> r = defaultRoots();
+// Tests may replace the roots; otherwise they follow the content folder in use.
+std::optional<std::vector<std::filesystem::path>>& overrideRoots() {
+  static std::optional<std::vector<std::filesystem::path>> r;
   return r;
 }
+
+std::vector<std::filesystem::path> roots() { return overrideRoots() ? *overrideRoots() : defaultRoots(); }
 
 constexpr const char* kExtensions[] = {".svg", ".png", ".wav", ".ogg", ".json", ".ttf", ".otf"};
 
@@ -50,8 +55,8 @@ std::optional<std::filesystem::path> resolveAsset(std::string_view id) {
   return std::nullopt;
 }
 
-void setAssetSearchPaths(std::vector<std::filesystem::path> r) { roots() = std::move(r); }
-void resetAssetSearchPaths() { roots() = defaultRoots(); }
+void setAssetSearchPaths(std::vector<std::filesystem::path> r) { overrideRoots() = std::move(r); }
+void resetAssetSearchPaths() { overrideRoots().reset(); }
 std::vector<std::filesystem::path> assetSearchPaths() { return roots(); }
 
 }  // namespace eng

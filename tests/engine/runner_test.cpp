@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/platform/headless/runner.h"
 
 using namespace eng;
@@ -44,7 +45,57 @@ TEST(StopConditions, ParseTable) {
   EXPECT_EQ(parseStopCondition("fail")->kind, StopCondition::Kind::Fail);
   EXPECT_DOUBLE_EQ(parseStopCondition("time=2.5")->value, 2.5);
   EXPECT_DOUBLE_EQ(parseStopCondition("frames=30")->value, 30);
-  for (const char* bad : {"", "time=", "time=x", "frames=1.5", "frames=-2", "later"}) EXPECT_FALSE(parseStopCondition(bad)) << bad;
+  for (const char* bad : {"", "time=", "time=x", "frames=1.5", "frames=-2", "later", "time=inf", "time=nan",
+                          "time=86401", "frames=1e12"})
+    EXPECT_FALSE(parseStopCondition(bad)) << bad;
+}
+
+TEST(StopConditions, TheFrameLimitCoversWhatTheConditionNeeds) {
+  struct Case {
+    const char* until;
+    std::optional<int64_t> frames;
+    int64_t limit;
+  };
+  const Case cases[] = {
+      {"finish", std::nullopt, 36000}, {"finish", 30, 30},       {"frames=90", std::nullopt, 90},
+      {"time=1000", std::nullopt, 60001}, {"time=2", 10, 10},
+  };
+  for (const Case& c : cases) {
+    RunOptions o;
+    o.until = *parseStopCondition(c.until);
+    o.frames = c.frames;
+    EXPECT_EQ(frameLimit(o), c.limit) << c.until;
+    EXPECT_EQ(describe(o.until), c.until);
+  }
+}
+
+TEST(Runner, EndsSayWhy) {
+  Engine e;
+  RunOptions o;
+  o.until = *parseStopCondition("time=0.5");
+  RunResult r = run(e, o);
+  EXPECT_EQ(r.end, RunResult::End::Condition);
+  EXPECT_EQ(r.frames, 30);
+  o.until = *parseStopCondition("finish");
+  o.frames = 5;
+  r = run(e, o);
+  EXPECT_EQ(r.end, RunResult::End::Frames);
+  EXPECT_FALSE(r.stoppedByCondition);
+  e.requestQuit();
+  r = run(e, o);
+  EXPECT_EQ(r.end, RunResult::End::Quit);
+  EXPECT_EQ(r.frames, 1);
+}
+
+TEST(Script, KeysNoDeviceHasAreKeptWithAWarning) {
+  LogCapture log;
+  std::string err;
+  auto s = parseScript("1 key-down Hyper\n2 key-down F12\n3 key-up GamepadA\n4 key-down F13", err);
+  ASSERT_TRUE(s) << err;
+  EXPECT_EQ(s->size(), 4u);
+  EXPECT_EQ(log.texts(LogLevel::Warning),
+            (std::vector<std::string>{"script line 1: no input device has a key 'Hyper'; it will do nothing",
+                                      "script line 4: no input device has a key 'F13'; it will do nothing"}));
 }
 
 TEST(Runner, ScriptEventsArriveBeforeTheFrameAtTheirTime) {

@@ -172,12 +172,14 @@ TEST(App, AFloorLandingInARandomLevelOffersTheContinue) {
                        "currentlevel=" + std::to_string(level), "--trace", (d / "t.jsonl").string(), "--data-dir",
                        (d / "data").string()},
                       d);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // --until fail that is not reached exits 1.
+    const bool failed = !ofType(r, "fail").empty();
+    ASSERT_EQ(r.exitCode, failed ? 0 : 1) << r.output;
     auto levels = ofType(r, "level");
     ASSERT_EQ(levels.size(), 1u);
     EXPECT_EQ(levels[0]["sceneType"], "Random");
     EXPECT_EQ(levels[0]["record"], level - 6);
-    if (ofType(r, "fail").empty()) continue;
+    if (!failed) continue;
     ++misses;
     std::map<std::string, bool> shown;
     for (auto& s : ofType(r, "screen")) shown[s["root"]] = s["shown"];

@@ -1,7 +1,9 @@
 #include "engine/platform/headless/runner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "engine/core/log.h"
@@ -60,6 +62,9 @@ std::optional<std::vector<ScriptEvent>> parseScript(std::string_view text, std::
         if (w.size() != 3) return bad("'" + a + "' takes one name");
         ev.kind = a == "tap" ? ScriptEvent::Kind::Tap : a == "key-down" ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
         ev.arg = w[2];
+        if (ev.kind != ScriptEvent::Kind::Tap && !isKeyName(ev.arg))
+          Log::warning("script line " + std::to_string(lineNo) + ": no input device has a key '" + ev.arg +
+                       "'; it will do nothing");
       } else if (a == "press" || a == "move" || a == "release") {
         double x, y;
         if (w.size() != 4 || !parseDouble(w[2], x) || !parseDouble(w[3], y)) return bad("'" + a + "' takes X Y");
@@ -85,10 +90,11 @@ std::optional<StopCondition> parseStopCondition(std::string_view t) {
     c.kind = StopCondition::Kind::Finish;
   } else if (t == "fail") {
     c.kind = StopCondition::Kind::Fail;
-  } else if (t.rfind("time=", 0) == 0 && parseDouble(std::string(t.substr(5)), v) && v >= 0) {
+  } else if (t.rfind("time=", 0) == 0 && parseDouble(std::string(t.substr(5)), v) && v >= 0 && v <= kMaxRunSeconds) {
     c.kind = StopCondition::Kind::Time;
     c.value = v;
-  } else if (t.rfind("frames=", 0) == 0 && parseDouble(std::string(t.substr(7)), v) && v >= 0 && v == std::floor(v)) {
+  } else if (t.rfind("frames=", 0) == 0 && parseDouble(std::string(t.substr(7)), v) && v >= 0 && v == std::floor(v) &&
+             v <= kMaxRunSeconds / kFrameTime) {
     c.kind = StopCondition::Kind::Frames;
     c.value = v;
   } else {
@@ -97,28 +103,60 @@ std::optional<StopCondition> parseStopCondition(std::string_view t) {
   return c;
 }
 
-TraceWriter::TraceWriter(Engine& engine, const std::filesystem::path& file) : engine_(engine) {
-  out_ = std::fopen(file.c_str(), "wb");
+std::string describe(const StopCondition& c) {
+  char buf[64];
+  switch (c.kind) {
+    case StopCondition::Kind::None: return "none";
+    case StopCondition::Kind::Finish: return "finish";
+    case StopCondition::Kind::Fail: return "fail";
+    case StopCondition::Kind::Time: std::snprintf(buf, sizeof buf, "time=%g", c.value); return buf;
+    case StopCondition::Kind::Frames: std::snprintf(buf, sizeof buf, "frames=%.0f", c.value); return buf;
+  }
+  return "none";
 }
 
-TraceWriter::~TraceWriter() {
+int64_t frameLimit(const RunOptions& o) {
+  if (o.frames) return *o.frames;
+  switch (o.until.kind) {
+    case StopCondition::Kind::Frames: return static_cast<int64_t>(o.until.value);
+    // One frame more than the time needs, so rounding never stops the run a frame short.
+    case StopCondition::Kind::Time: return static_cast<int64_t>(std::ceil(o.until.value / kFrameTime)) + 1;
+    default: return o.maxFrames;
+  }
+}
+
+TraceWriter::TraceWriter(Engine& engine, const std::filesystem::path& file) : TraceWriter(file) { engine_ = &engine; }
+
+TraceWriter::TraceWriter(const std::filesystem::path& file) { out_ = std::fopen(file.c_str(), "wb"); }
+
+TraceWriter::~TraceWriter() { close(); }
+
+bool TraceWriter::close() {
   if (installed_) {
     Trace::setSink({});
     Log::removeSink(logSink_);
+    installed_ = false;
   }
-  if (out_) std::fclose(out_);
+  if (!out_) return false;
+  if (std::fflush(out_) != 0 || std::ferror(out_)) writeFailed_ = true;
+  if (std::fclose(out_) != 0) writeFailed_ = true;
+  out_ = nullptr;
+  return !writeFailed_;
 }
 
 void TraceWriter::write(const std::string& type, const nlohmann::json& fields) {
   if (!out_) return;
   nlohmann::ordered_json line;
-  line["frame"] = engine_.time().frameCount();
-  line["t"] = std::round(engine_.time().time() * 1e6) / 1e6;
+  line["frame"] = engine_ ? engine_->time().frameCount() : 0;
+  line["t"] = engine_ ? std::round(engine_->time().time() * 1e6) / 1e6 : 0.0;
   line["type"] = type;
   for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
   std::string s = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   s += '\n';
-  std::fwrite(s.data(), 1, s.size(), out_);
+  if (std::fwrite(s.data(), 1, s.size(), out_) != s.size()) writeFailed_ = true;
+  // The first line goes out at once, so a file that takes no data shows before the run.
+  if (!wroteLine_ && std::fflush(out_) != 0) writeFailed_ = true;
+  wroteLine_ = true;
 }
 
 void TraceWriter::install() {
@@ -143,8 +181,12 @@ RunResult run(Engine& engine, const RunOptions& o) {
     });
   }
   size_t next = 0;
-  int64_t limit = o.frames ? *o.frames : o.maxFrames;
-  if (o.until.kind == StopCondition::Kind::Frames) limit = std::min<int64_t>(limit, static_cast<int64_t>(o.until.value));
+  int64_t limit = frameLimit(o);
+  if (o.frames && o.until.kind == StopCondition::Kind::Frames)
+    limit = std::min<int64_t>(limit, static_cast<int64_t>(o.until.value));
+  const bool capped = !o.frames && (o.until.kind == StopCondition::Kind::None || o.until.kind == StopCondition::Kind::Finish ||
+                                    o.until.kind == StopCondition::Kind::Fail);
+  r.end = capped ? RunResult::End::Limit : RunResult::End::Frames;
   for (int64_t f = 0; f < limit; ++f) {
     double realBefore = static_cast<double>(f) * kFrameTime;
     while (next < o.script.size() && o.script[next].time <= realBefore + 1e-9) {
@@ -170,10 +212,21 @@ RunResult run(Engine& engine, const RunOptions& o) {
     }
     if (stop) {
       r.stoppedByCondition = true;
+      r.end = RunResult::End::Condition;
       break;
     }
-    if (engine.quitRequested()) break;
+    if (engine.quitRequested()) {
+      r.end = RunResult::End::Quit;
+      break;
+    }
   }
+  // frames=N is a condition met by running the frames.
+  if (!r.stoppedByCondition && o.until.kind == StopCondition::Kind::Frames && r.frames >= static_cast<int64_t>(o.until.value)) {
+    r.stoppedByCondition = true;
+    r.end = RunResult::End::Condition;
+  }
+  r.sawFinish = g_sawFinish;
+  r.sawFail = g_sawFail;
   if (ownSink) Trace::setSink({});
   return r;
 }

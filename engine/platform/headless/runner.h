@@ -28,30 +28,44 @@ struct ScriptEvent {
 
 // "SECONDS ACTION ARGS" per line; blank lines and lines starting with # are skipped.
 // On a bad line returns nullopt and sets `error` to a message naming the line number.
+// Key names no input device produces are kept but logged as warnings: the run goes on, and the
+// script's author learns why the key did nothing.
 std::optional<std::vector<ScriptEvent>> parseScript(std::string_view text, std::string& error);
 
 struct StopCondition {
   enum class Kind { None, Finish, Fail, Time, Frames } kind = Kind::None;
   double value = 0;
 };
-// "finish", "fail", "time=S", "frames=N"
+// "finish", "fail", "time=S", "frames=N"; S and N at most kMaxRunSeconds of frames.
+constexpr double kMaxRunSeconds = 24 * 60 * 60;
 std::optional<StopCondition> parseStopCondition(std::string_view text);
+// "finish", "fail", "time=6", "frames=300": the condition as given on the command line.
+std::string describe(const StopCondition& c);
 
 // Writes trace records as JSON lines: {"frame":..,"t":..,"type":..,...fields}.
 class TraceWriter {
  public:
   TraceWriter(Engine& engine, const std::filesystem::path& file);
+  // Opened before the engine exists (so an unusable file is found before anything else is
+  // written); lines carry frame 0 until attach().
+  explicit TraceWriter(const std::filesystem::path& file);
+  void attach(Engine& engine) { engine_ = &engine; }
   ~TraceWriter();
-  bool ok() const { return out_ != nullptr; }
+  bool ok() const { return out_ != nullptr && !writeFailed_; }
   void write(const std::string& type, const nlohmann::json& fields);
+  // Flushes and closes the file; false when any write or the close failed (a full disk, a
+  // file that takes no data).
+  bool close();
   // Installs itself as the trace sink and adds a log sink writing "log" lines.
   void install();
 
  private:
-  Engine& engine_;
+  Engine* engine_ = nullptr;
   std::FILE* out_ = nullptr;
   int logSink_ = 0;
   bool installed_ = false;
+  bool writeFailed_ = false;
+  bool wroteLine_ = false;
 };
 
 struct RunOptions {
@@ -62,10 +76,20 @@ struct RunOptions {
 };
 
 struct RunResult {
+  // Why the run ended: the stop condition held, the frame count (--frames, frames=N, or the
+  // frames a time=S needs) ran out, the ten-minute cap was reached, or the game asked to quit.
+  enum class End { Condition, Frames, Limit, Quit };
   int64_t frames = 0;
   bool stoppedByCondition = false;
   int failedTaps = 0;
+  End end = End::Frames;
+  bool sawFinish = false;
+  bool sawFail = false;
 };
+
+// Frames a run makes at most: --frames if given, else what the stop condition needs
+// (frames=N, or enough frames for time=S), else the ten-minute cap.
+int64_t frameLimit(const RunOptions& options);
 
 // Runs frames until the stop condition, the frame count or a quit request.
 RunResult run(Engine& engine, const RunOptions& options);

@@ -48,8 +48,6 @@ bool renderScreenshot(Engine& engine, const std::filesystem::path& png, int w, i
   SDL_DestroyRenderer(r);
 
   bool ok = true;
-  std::error_code ec;
-  if (png.has_parent_path()) std::filesystem::create_directories(png.parent_path(), ec);
   if (IMG_SavePNG(surface, png.string().c_str()) != 0) {
     Log::error("Screenshot: cannot write " + png.string() + ": " + IMG_GetError());
     ok = false;
