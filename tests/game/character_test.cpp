@@ -188,7 +188,7 @@ class CharacterTest : public testing::Test {
             "states":[{"name":"Idle"}]})",
         "test-skin", error);
     EXPECT_TRUE(ctrl) << error;
-    eng::Object* skin = engine.createObject("Skin", &bc->object());
+    eng::Object* skin = engine.createObject("Skin00", engine.createObject("Skins", &bc->object()));
     auto* anim = skin->addComponent<eng::Animator>();
     anim->setController(ctrl);
     bc->VegAnim = anim;
@@ -882,7 +882,7 @@ TEST_F(CharacterTest, LandingOnTheCatchPlateEndsTheAttemptAndRemovesTheCharacter
 
 TEST_F(CharacterTest, EnableMaskCoversTheActiveSpritesOfTheSkin) {
   BottleControl* bc = character({0, 5, 0});
-  eng::Object* skin = engine.createObject("Skin", &bc->object());
+  eng::Object* skin = engine.createObject("Skin00", engine.createObject("Skins", &bc->object()));
   auto* body = skin->addComponent<eng::SpriteRenderer>();
   auto* face = engine.createObject("Face", skin)->addComponent<eng::SpriteRenderer>();
   eng::Object* hidden = engine.createObject("Hat", skin);

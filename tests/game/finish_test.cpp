@@ -160,7 +160,7 @@ class FinishTest : public testing::Test {
     BottleControl* bc = testing_support::constructCharacter(engine, pos);
     eng::Object* o = &bc->object();
     bc->secondKickPower = 0.5f;
-    engine.createObject("Skin", o)->addComponent<eng::SpriteRenderer>();
+    engine.createObject("Skin00", engine.createObject("Skins", o))->addComponent<eng::SpriteRenderer>();
     engine.finishConstruction(o);
     follow->trackingObject = &o->transform();
     vcam->follow = &o->transform();
@@ -244,7 +244,7 @@ TEST_F(FinishTest, HandlerRunsItsStepsInOrder) {
   EXPECT_TRUE(f->confettis->isPlaying());
   EXPECT_FALSE(screens->inGame->activeSelf());
   EXPECT_TRUE(screens->levelComplete->activeSelf());
-  auto* skin = bc->object().find("Skin")->getComponent<eng::SpriteRenderer>();
+  auto* skin = bc->object().find("Skins/Skin00")->getComponent<eng::SpriteRenderer>();
   EXPECT_EQ(skin->maskInteraction, eng::MaskInteraction::VisibleInsideMask);
   EXPECT_FALSE(vcam->follow);
   EXPECT_EQ(follow->trackingObject.get(), &bc->transform());  // only the virtual camera lets go
