@@ -1,5 +1,7 @@
 #include "engine/adsdk/ad_overlay.h"
 
+#include <string_view>
+
 #include "engine/ui/ui.h"
 
 namespace eng::ads {
@@ -27,8 +29,64 @@ Image* addImage(Object& o, const std::string& sprite, Color c = {1, 1, 1, 1}) {
   return img;
 }
 
+// The house ads: imaginary products, one art file per layout and words laid over it.
+struct Creative {
+  const char* headline;
+  const char* tagline;
+  const char* action;
+  Color backdrop;  // fills the screen around a full-screen ad's art
+};
+constexpr Creative kCreatives[kCreativeCount] = {
+    {"Sprout Soda", "Fizzy greens in a bottle", "Sip it", {0.847f, 0.961f, 0.784f, 1}},
+    {"Puddle Boots", "Made for every puddle", "Get a pair", {1.0f, 0.945f, 0.69f, 1}},
+    {"Comet Kite", "Flies on the smallest breeze", "Take off", {0.839f, 0.925f, 1.0f, 1}},
+};
+constexpr Color kInk{0.227f, 0.165f, 0.102f, 1};  // the outline brown of the art
+
 std::string artId(AdFormat f, int creative) {
-  return std::string("art/ads/") + formatName(f) + "_" + std::to_string(creative + 1);
+  const char* layout = f == AdFormat::Banner ? "banner" : f == AdFormat::MRec ? "mrec" : "full";
+  return std::string("art/ads/") + layout + "_" + std::to_string(creative + 1);
+}
+
+// Words of an ad, in the ad's own units from its lower left corner (x, y, w, h), font size.
+struct Words {
+  Rect headline, tagline, action, badge;
+  float headlineSize, taglineSize, actionSize, badgeSize;
+};
+
+Text* addText(Object& parent, const char* name, Rect r, float unit, float size, TextAnchor align, Color c) {
+  Object* o = parent.engine().createObject(name, &parent);
+  placeRect(*o, {0, 0}, {0, 0}, {0, 0}, Vec2{r.x, r.y} * unit, Vec2{r.w, r.h} * unit);
+  auto* t = o->addComponent<Text>();
+  t->fontSize = static_cast<int>(size * unit);
+  t->alignment = align;
+  t->color = c;
+  t->wrap = false;
+  t->raycastTarget = false;
+  return t;
+}
+
+void addWords(Object& ad, const Words& w, float unit) {
+  addText(ad, "AdHeadline", w.headline, unit, w.headlineSize, TextAnchor::MiddleLeft, kInk);
+  addText(ad, "AdTagline", w.tagline, unit, w.taglineSize, TextAnchor::MiddleLeft, kInk);
+  addText(ad, "AdAction", w.action, unit, w.actionSize, TextAnchor::MiddleCenter, kInk);
+  addText(ad, "AdBadge", w.badge, unit, w.badgeSize, TextAnchor::MiddleCenter, Color{1, 1, 1, 1})->text = "Ad";
+}
+
+void setWords(Object* ad, int creative, bool centred) {
+  if (!ad) return;
+  const Creative& c = kCreatives[creative];
+  auto set = [&](const char* child, const char* text) {
+    if (Object* o = ad->find(child))
+      if (auto* t = o->getComponent<Text>(); t && (t->text != text)) {
+        t->text = text;
+        if (centred && std::string_view(child) != "AdAction") t->alignment = TextAnchor::MiddleCenter;
+        t->setVerticesDirty();
+      }
+  };
+  set("AdHeadline", c.headline);
+  set("AdTagline", c.tagline);
+  set("AdAction", c.action);
 }
 
 void setSprite(Object* o, const std::string& id) {
@@ -53,29 +111,34 @@ void AdOverlay::build(Engine& engine) {
   root->addComponent<Canvas>()->sortingOrder = kOverlaySortingOrder;
   placeRect(*root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
   root_ = root;
-  auto& rootT = root->transform();
 
   Object* banner = engine.createObject("AdBanner", root);
   placeRect(*banner, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {}, Vec2{320, 50} * kAdUnitToCanvas);
   addImage(*banner, artId(AdFormat::Banner, 0));
   banner->addComponent<Button>()->addListener([this] { h_.click(AdFormat::Banner); });
+  addWords(*banner, {{54, 22, 180, 22}, {54, 5, 180, 16}, {238, 10, 74, 28}, {4, 37, 18, 9}, 16, 10, 12, 7},
+           kAdUnitToCanvas);
   banner_ = banner;
 
   Object* mrec = engine.createObject("AdMRec", root);
   placeRect(*mrec, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, Vec2{300, 250} * kAdUnitToCanvas);
   addImage(*mrec, artId(AdFormat::MRec, 0));
   mrec->addComponent<Button>()->addListener([this] { h_.click(AdFormat::MRec); });
+  addWords(*mrec, {{10, 58, 280, 28}, {10, 40, 280, 18}, {90, 12, 120, 26}, {8, 230, 26, 12}, 22, 12, 12, 8},
+           kAdUnitToCanvas);
   mrec_ = mrec;
 
   // Full screen: a backdrop that swallows every pointer, the ad's art, its close button.
   Object* full = engine.createObject("AdFullScreen", root);
   placeRect(*full, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
-  addImage(*full, "", Color{0.09f, 0.08f, 0.12f, 1});
+  addImage(*full, "", kCreatives[0].backdrop);
   full_ = full;
   Object* art = engine.createObject("AdArt", full);
   placeRect(*art, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {1080, 1920});
-  addImage(*art, artId(AdFormat::Interstitial, 0))->preserveAspect = true;
+  addImage(*art, artId(AdFormat::Interstitial, 0));
   art->addComponent<Button>()->addListener([this] { h_.click(shown_.fullFormat); });
+  addWords(*art, {{60, 580, 960, 130}, {60, 470, 960, 90}, {290, 232, 500, 130}, {40, 40, 90, 50}, 110, 56, 64, 40},
+           1.f);
   fullArt_ = art;
   Object* close = engine.createObject("AdClose", full);
   placeRect(*close, {1, 1}, {1, 1}, {1, 1}, {-40, -60}, {120, 120});
@@ -86,11 +149,11 @@ void AdOverlay::build(Engine& engine) {
   placeRect(*count, {0, 1}, {0, 1}, {0, 1}, {40, -60}, {600, 120});
   auto* text = count->addComponent<Text>();
   text->fontSize = 56;
+  text->color = kInk;
   text->alignment = TextAnchor::MiddleLeft;
   text->raycastTarget = false;
   text->wrap = false;
   countdown_ = count;
-  (void)rootT;
   built_ = true;
   shown_ = {};
   setActive(banner, false);
@@ -104,11 +167,21 @@ void AdOverlay::apply(Engine& engine, const OverlayState& s) {
     if (!anything) return;  // nothing to draw yet; build on first need
     build(engine);
   }
-  if (s.banner) setSprite(banner_.get(), artId(AdFormat::Banner, s.bannerCreative));
-  if (s.mrec) setSprite(mrec_.get(), artId(AdFormat::MRec, s.mrecCreative));
+  if (s.banner) {
+    setSprite(banner_.get(), artId(AdFormat::Banner, s.bannerCreative));
+    setWords(banner_.get(), s.bannerCreative, false);
+  }
+  if (s.mrec) {
+    setSprite(mrec_.get(), artId(AdFormat::MRec, s.mrecCreative));
+    setWords(mrec_.get(), s.mrecCreative, true);
+  }
   setActive(banner_.get(), s.banner);
   setActive(mrec_.get(), s.mrec);
-  if (s.fullScreen) setSprite(fullArt_.get(), artId(s.fullFormat, s.fullCreative));
+  if (s.fullScreen) {
+    setSprite(fullArt_.get(), artId(s.fullFormat, s.fullCreative));
+    setWords(fullArt_.get(), s.fullCreative, true);
+    if (auto* bg = full_ ? full_->getComponent<Image>() : nullptr) bg->color = kCreatives[s.fullCreative].backdrop;
+  }
   setActive(full_.get(), s.fullScreen);
   setActive(close_.get(), s.fullScreen && s.closeButton);
   if (countdown_) {

@@ -1,0 +1,139 @@
+// The house ads of the test ad network drawn over the real game: where each format sits on the
+// screen and what the full-screen ads put in front of the player.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include "engine/adsdk/adsdk.h"
+#include "engine/core/log.h"
+#include "engine/device/device.h"
+#include "engine/io/settings_store.h"
+#include "engine/platform/sdl/window.h"
+#include "engine/ui/ui.h"
+#include "game/GameSetup.h"
+#include "game/ads/MAXAdManager.h"
+
+namespace veggo {
+namespace {
+
+struct Picture {
+  SDL_Surface* s = nullptr;
+  explicit Picture(const std::filesystem::path& p) {
+    if (SDL_Surface* raw = IMG_Load(p.c_str())) {
+      s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+      SDL_FreeSurface(raw);
+    }
+  }
+  ~Picture() { SDL_FreeSurface(s); }
+  // Pixel with y counted from the bottom, like canvas units.
+  eng::Color32 at(int x, int yFromBottom) const {
+    int y = s->h - 1 - yFromBottom;
+    Uint32 px = static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+    Uint8 r, g, b, a;
+    SDL_GetRGBA(px, s->format, &r, &g, &b, &a);
+    return {r, g, b, a};
+  }
+};
+
+struct AdsOnScreen : ::testing::Test {
+  Game g;
+  eng::Engine* e = nullptr;
+  std::filesystem::path dir = std::filesystem::path(VEGGO_BINARY_DIR) / "ads_shots";
+
+  void SetUp() override {
+    eng::Log::setEcho(false);
+    eng::Device::current().reset();
+    eng::Device::current().setScreen(540, 960);
+    g = makeGame({});
+    e = g.engine.get();
+    eng::ads::AdConfig c = eng::ads::AdSdk::of(*e)->config();
+    c.latency = 0.5f;
+    eng::ads::AdSdk::of(*e)->configure(c);
+    ASSERT_TRUE(e->loadSceneNow("Start"));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    e->clear();
+    eng::Device::current().reset();
+  }
+  void run(float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5f); ++i) e->frame(1 / 60.f);
+  }
+  eng::ads::AdSdk& sdk() { return *eng::ads::AdSdk::of(*e); }
+  // Screen rectangle (pixels from the lower left) of a drawn ad object.
+  eng::Rect screenRect(const char* name) {
+    eng::Object* o = e->findByName(name, false);
+    EXPECT_NE(o, nullptr) << name;
+    if (!o) return {};
+    eng::Rect r = o->getComponent<eng::RectTransform>()->worldRect();
+    float k = eng::canvasScale();
+    return {r.x * k, r.y * k, r.w * k, r.h * k};
+  }
+  std::filesystem::path shot(const std::string& name) {
+    auto f = dir / (name + ".png");
+    EXPECT_TRUE(eng::renderScreenshot(*e, f, 540, 960));
+    return f;
+  }
+};
+
+TEST_F(AdsOnScreen, BannerAtTheBottomCentreRectangleInTheMiddleBothScaledToTheScreen) {
+  run(1.f);
+  ASSERT_TRUE(sdk().viewVisible(eng::ads::AdFormat::Banner)) << "the banner shows from the start";
+  EXPECT_FALSE(sdk().viewVisible(eng::ads::AdFormat::MRec));
+  // 320 x 50 and 300 x 250 ad units; on a 540-pixel-wide screen one unit is 1.5 pixels.
+  eng::Rect b = screenRect("AdBanner");
+  EXPECT_NEAR(b.w, 480, 1);
+  EXPECT_NEAR(b.h, 75, 1);
+  EXPECT_NEAR(b.x + b.w / 2, 270, 1);
+  EXPECT_NEAR(b.y, 0, 1);
+  Picture banner(shot("banner"));
+  ASSERT_NE(banner.s, nullptr);
+  MAXAdManager::Instance()->ShowRectangle();
+  run(0.1f);
+  eng::Rect m = screenRect("AdMRec");
+  EXPECT_NEAR(m.w, 450, 1);
+  EXPECT_NEAR(m.h, 375, 1);
+  EXPECT_NEAR(m.x + m.w / 2, 270, 1);
+  EXPECT_NEAR(m.y + m.h / 2, 480, 1);
+  Picture both(shot("banner_and_mrec"));
+  ASSERT_NE(both.s, nullptr);
+  // The rectangle's frame is the art's outline brown; the middle of the screen was the room.
+  eng::Color32 edge = both.at(static_cast<int>(m.x + 2), static_cast<int>(m.y + m.h / 2));
+  EXPECT_LT(edge.r + edge.g + edge.b, 3 * 110) << "the rectangle's outline is drawn";
+  MAXAdManager::Instance()->HideBanner();
+  run(0.1f);
+  EXPECT_EQ(e->findByName("AdBanner", false), nullptr) << "a hidden banner is not drawn";
+}
+
+TEST_F(AdsOnScreen, FullScreenAdsCoverTheGameAndShowTheirCloseButtonAndCountdown) {
+  run(1.f);
+  MAXAdManager::Instance()->ShowInterstitial();
+  run(0.5f);
+  ASSERT_TRUE(sdk().fullScreenShowing());
+  EXPECT_EQ(e->findByName("AdClose", false), nullptr) << "no close button in the first 2 s";
+  run(1.6f);
+  ASSERT_NE(e->findByName("AdClose", false), nullptr);
+  Picture inter(shot("interstitial"));
+  ASSERT_NE(inter.s, nullptr);
+  EXPECT_TRUE(eng::UiSystem::of(*e)->tap(*e, "AdClose"));
+  run(0.1f);
+  EXPECT_FALSE(sdk().fullScreenShowing());
+
+  run(1.f);  // the next rewarded ad is loaded since the start
+  MAXAdManager::Instance()->ShowRewardedAd([] {});
+  run(1.f);
+  eng::Object* count = e->findByName("AdCountdown", false);
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->getComponent<eng::Text>()->text, "Reward in 4");
+  EXPECT_NE(e->findByName("AdClose", false), nullptr) << "a rewarded ad may be closed early";
+  Picture rewarded(shot("rewarded"));
+  ASSERT_NE(rewarded.s, nullptr);
+}
+
+}  // namespace
+}  // namespace veggo
