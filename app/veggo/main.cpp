@@ -470,10 +470,12 @@ int main(int argc, char** argv) {
     ro.until = {eng::headless::StopCondition::Kind::Time, o.at.value_or(1.0)};
     eng::headless::run(engine, ro);
     int w = dev.screenWidth(), h = dev.screenHeight();
+    std::string why;
     if (!failedScene.empty()) {
       rc = 1;
-    } else if (!eng::sdl::renderScreenshot(engine, o.screenshot, w, h)) {
-      std::fprintf(stderr, "veggo: could not write the screenshot '%s'\n", o.screenshot.c_str());
+    } else if (!eng::sdl::renderScreenshot(engine, o.screenshot, w, h, &why)) {
+      std::fprintf(stderr, "veggo: could not write the screenshot '%s': %s
+", o.screenshot.c_str(), why.c_str());
       rc = 1;
     }
   } else if (headless) {

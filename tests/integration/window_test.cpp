@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,6 +25,7 @@
 #include "engine/device/device.h"
 #include "engine/platform/sdl/fonts.h"
 #include "engine/platform/sdl/input_map.h"
+#include "engine/platform/sdl/painter.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/render/assets.h"
 #include "engine/render/render.h"
@@ -194,6 +197,85 @@ TEST(Screenshot, RefusesBadSizesAndUnwritablePaths) {
   Engine e;
   EXPECT_FALSE(renderScreenshot(e, tempFile("zero.png"), 0, 100));
   EXPECT_FALSE(renderScreenshot(e, "/proc/veggo/none.png", 10, 10));
+  std::string why;
+  EXPECT_FALSE(renderScreenshot(e, tempFile("huge.png"), 16384, 16384, &why));
+  EXPECT_NE(why.find("16384x16384"), std::string::npos) << why;
+}
+
+// Opaque textured quads, straight, rotated, flipped, far larger than the target and partly off
+// it, and a textured fan that is not a quad: every pixel well inside each shape is covered, so
+// no triangle edge lets the background through.
+TEST(Painter, TexturedShapesCoverEveryInsidePixel) {
+  const int w = 1080, h = 1920;
+  SurfacePtr target(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> r(SDL_CreateSoftwareRenderer(target.get()),
+                                                           SDL_DestroyRenderer);
+  ASSERT_TRUE(r);
+  // A big texture, so the fixed-point triangle filler would overflow on a full-screen triangle.
+  SurfacePtr white(SDL_CreateRGBSurfaceWithFormat(0, 2048, 1638, 32, SDL_PIXELFORMAT_ARGB8888));
+  SDL_FillRect(white.get(), nullptr, 0xFFFFFFFFu);
+  Painter painter(r.get());
+  TexturePtr tex = makeTexture(r.get(), white.get());
+  ASSERT_TRUE(tex);
+
+  auto quad = [](Vec2 c, Vec2 half, float deg, bool flip) {
+    float a = deg * 3.14159265f / 180.f, cs = std::cos(a), sn = std::sin(a);
+    auto at = [&](float x, float y) { return SDL_FPoint{c.x + x * cs - y * sn, c.y + x * sn + y * cs}; };
+    float u0 = flip ? 1.f : 0.f, u1 = 1.f - u0;
+    SDL_Vertex q[4] = {{at(-half.x, half.y), {255, 255, 255, 255}, {u0, 1}},
+                       {at(half.x, half.y), {255, 255, 255, 255}, {u1, 1}},
+                       {at(half.x, -half.y), {255, 255, 255, 255}, {u1, 0}},
+                       {at(-half.x, -half.y), {255, 255, 255, 255}, {u0, 0}}};
+    return std::vector<SDL_Vertex>{q[0], q[1], q[2], q[0], q[2], q[3]};
+  };
+  struct Case {
+    const char* what;
+    std::vector<SDL_Vertex> verts;
+    std::function<bool(float, float)> inside;  // well inside, two pixels from any edge
+  };
+  auto box = [](Vec2 c, Vec2 half, float deg) {
+    return [=](float x, float y) {
+      float a = -deg * 3.14159265f / 180.f, dx = x - c.x, dy = y - c.y;
+      float lx = dx * std::cos(a) - dy * std::sin(a), ly = dx * std::sin(a) + dy * std::cos(a);
+      return std::fabs(lx) < half.x - 2 && std::fabs(ly) < half.y - 2;
+    };
+  };
+  std::vector<SDL_Vertex> fan;
+  const int n = 7;
+  for (int i = 0; i < n; ++i) {
+    float a0 = 6.2831853f * i / n, a1 = 6.2831853f * (i + 1) / n;
+    auto v = [](float a, float rr) {
+      return SDL_Vertex{{540 + rr * std::cos(a), 960 + rr * std::sin(a)}, {255, 255, 255, 255},
+                        {0.5f + 0.5f * std::cos(a) * rr / 2000, 0.5f + 0.5f * std::sin(a) * rr / 2000}};
+    };
+    fan.push_back(v(0, 0));
+    fan.push_back(v(a0, 2000));
+    fan.push_back(v(a1, 2000));
+  }
+  std::vector<Case> cases;
+  cases.push_back({"straight", quad({540, 900}, {446, 752}, 0, false), box({540, 900}, {446, 752}, 0)});
+  cases.push_back({"rotated", quad({540, 960}, {400, 300}, 30, false), box({540, 960}, {400, 300}, 30)});
+  cases.push_back({"flipped, half a turn", quad({500, 800}, {450, 700}, 180, true), box({500, 800}, {450, 700}, 180)});
+  cases.push_back({"larger than the target", quad({634, 752}, {1400, 1500}, 0, false), [](float, float) { return true; }});
+  cases.push_back({"rotated past the target", quad({540, 960}, {1800, 1800}, 20, false), [](float, float) { return true; }});
+  cases.push_back({"textured fan", fan, [](float, float) { return true; }});
+  for (const Case& c : cases) {
+    SDL_SetRenderDrawColor(r.get(), 0, 0, 0, 255);
+    SDL_RenderClear(r.get());
+    painter.drawTriangles(tex.get(), c.verts);
+    SDL_RenderFlush(r.get());
+    int holes = 0, covered = 0;
+    const auto* px = static_cast<const Uint32*>(target->pixels);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (!c.inside(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f)) continue;
+        ++covered;
+        Uint32 p = px[y * (target->pitch / 4) + x];  // the black background, or anything dark
+        if (((p >> 16) & 0xFF) < 200 || ((p >> 8) & 0xFF) < 200 || (p & 0xFF) < 200) ++holes;
+      }
+    EXPECT_GT(covered, 1000) << c.what;
+    EXPECT_EQ(holes, 0) << c.what << ": background shows through inside the shape";
+  }
 }
 
 TEST(Fonts, ChainCoversLatinJapaneseAndChinese) {

@@ -23,6 +23,9 @@ namespace {
 constexpr float kMaxArtPixels = 2048.f;
 constexpr uint64_t kTextKeepFrames = 300;  // unused text textures go after about 5 s
 const Color kNoCameraBackground{0.1f, 0.1f, 0.12f, 1.f};
+// The software triangle filler works in 32-bit fixed point: texel coordinate times twice the
+// area (in half pixels) must stay well inside an int, so big textured triangles are split.
+constexpr double kMaxTexelArea = 1 << 29;
 
 SDL_Color sdlColor(Color32 c) { return {c.r, c.g, c.b, c.a}; }
 
@@ -30,6 +33,12 @@ SDL_Rect pixelRect(float x0, float y0, float x1, float y1) {
   int ix0 = static_cast<int>(std::lround(std::min(x0, x1))), ix1 = static_cast<int>(std::lround(std::max(x0, x1)));
   int iy0 = static_cast<int>(std::lround(std::min(y0, y1))), iy1 = static_cast<int>(std::lround(std::max(y0, y1)));
   return {ix0, iy0, ix1 - ix0, iy1 - iy0};
+}
+
+bool sameColor(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool sameVertex(const SDL_Vertex& a, const SDL_Vertex& b) {
+  return a.position.x == b.position.x && a.position.y == b.position.y && a.tex_coord.x == b.tex_coord.x &&
+         a.tex_coord.y == b.tex_coord.y && sameColor(a.color, b.color);
 }
 
 SDL_Vertex lerpVertex(const SDL_Vertex& a, const SDL_Vertex& b, float k) {
@@ -42,7 +51,19 @@ SDL_Vertex lerpVertex(const SDL_Vertex& a, const SDL_Vertex& b, float k) {
           {mix(a.tex_coord.x, b.tex_coord.x), mix(a.tex_coord.y, b.tex_coord.y)}};
 }
 
-// Keeps the part of a polygon on the inside of one edge of the target (Sutherland-Hodgman).
+// Where an edge crosses a line, computed from the edge's endpoints in a fixed order, so that
+// two triangles sharing the edge get the very same point and meet without a crack.
+SDL_Vertex cut(const SDL_Vertex& a, const SDL_Vertex& b, int axis, float limit) {
+  bool swap = a.position.x > b.position.x || (a.position.x == b.position.x && a.position.y > b.position.y);
+  const SDL_Vertex& p = swap ? b : a;
+  const SDL_Vertex& q = swap ? a : b;
+  float cp = axis == 0 ? p.position.x : p.position.y, cq = axis == 0 ? q.position.x : q.position.y;
+  SDL_Vertex v = lerpVertex(p, q, (limit - cp) / (cq - cp));
+  (axis == 0 ? v.position.x : v.position.y) = limit;
+  return v;
+}
+
+// Keeps the part of a polygon on the inside of one line (Sutherland-Hodgman).
 void clipEdge(std::vector<SDL_Vertex>& poly, std::vector<SDL_Vertex>& out, int axis, float limit, bool keepBelow) {
   out.clear();
   auto inside = [&](const SDL_Vertex& p) {
@@ -54,71 +75,42 @@ void clipEdge(std::vector<SDL_Vertex>& poly, std::vector<SDL_Vertex>& out, int a
     const SDL_Vertex& b = poly[(i + 1) % poly.size()];
     bool ia = inside(a), ib = inside(b);
     if (ia) out.push_back(a);
-    if (ia != ib) {
-      float ca = axis == 0 ? a.position.x : a.position.y, cb = axis == 0 ? b.position.x : b.position.y;
-      out.push_back(lerpVertex(a, b, (limit - ca) / (cb - ca)));
-    }
+    if (ia != ib) out.push_back(cut(a, b, axis, limit));
   }
   poly.swap(out);
 }
 
-// Triangles are clipped to the target before drawing: the software renderer can crash on
-// textured triangles that reach far past its edges.
-void geometry(SDL_Renderer* r, SDL_Texture* t, const std::vector<SDL_Vertex>& v) {
-  if (v.size() < 3) return;
-  int w = 0, h = 0;
-  SDL_RenderGetLogicalSize(r, &w, &h);  // drawing coordinates when the window scales them
-  if ((w <= 0 || h <= 0) && SDL_GetRendererOutputSize(r, &w, &h) != 0) return;
-  if (w <= 0 || h <= 0) return;
-  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-  static thread_local std::vector<SDL_Vertex> out, poly, scratch;
-  out.clear();
-  for (size_t i = 0; i + 2 < v.size(); i += 3) {
-    const SDL_Vertex* tri = &v[i];
-    bool inside = true;
-    for (int k = 0; k < 3; ++k) {
-      const SDL_FPoint& p = tri[k].position;
-      if (p.x < 0.f || p.y < 0.f || p.x > fw || p.y > fh) inside = false;
-    }
-    if (inside) {
-      out.insert(out.end(), tri, tri + 3);
-      continue;
-    }
-    poly.assign(tri, tri + 3);
-    clipEdge(poly, scratch, 0, 0.f, false);
-    if (poly.size() >= 3) clipEdge(poly, scratch, 0, fw, true);
-    if (poly.size() >= 3) clipEdge(poly, scratch, 1, 0.f, false);
-    if (poly.size() >= 3) clipEdge(poly, scratch, 1, fh, true);
-    for (size_t k = 1; k + 1 < poly.size(); ++k) {
-      out.push_back(poly[0]);
-      out.push_back(poly[k]);
-      out.push_back(poly[k + 1]);
-    }
-  }
-  if (!out.empty()) SDL_RenderGeometry(r, t, out.data(), static_cast<int>(out.size()), nullptr, 0);
+void clipToBox(std::vector<SDL_Vertex>& poly, std::vector<SDL_Vertex>& scratch, float x0, float y0, float x1, float y1) {
+  clipEdge(poly, scratch, 0, x0, false);
+  if (poly.size() >= 3) clipEdge(poly, scratch, 0, x1, true);
+  if (poly.size() >= 3) clipEdge(poly, scratch, 1, y0, false);
+  if (poly.size() >= 3) clipEdge(poly, scratch, 1, y1, true);
 }
 
-SDL_Texture* toTexture(SDL_Renderer* r, SDL_Surface* s) {
-  if (!s) return nullptr;
-  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
-  SDL_FreeSurface(s);
-  if (t) {
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+void appendFan(const std::vector<SDL_Vertex>& poly, std::vector<SDL_Vertex>& out) {
+  for (size_t k = 1; k + 1 < poly.size(); ++k) {
+    out.push_back(poly[0]);
+    out.push_back(poly[k]);
+    out.push_back(poly[k + 1]);
   }
-  return t;
 }
 
 }  // namespace
 
+TexturePtr makeTexture(SDL_Renderer* r, SDL_Surface* s) {
+  if (!s) return nullptr;
+  TexturePtr t(SDL_CreateTextureFromSurface(r, s));
+  if (t) {
+    SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
+  }
+  return t;
+}
+
 Painter::Painter(SDL_Renderer* renderer) : r_(renderer) {}
 
-Painter::~Painter() {
-  for (auto& [k, t] : art_)
-    if (t) SDL_DestroyTexture(t);
-  for (auto& [k, e] : text_)
-    if (e.texture) SDL_DestroyTexture(e.texture);
-}
+// The textures go before the renderer (owned by the caller) does.
+Painter::~Painter() = default;
 
 SDL_Texture* Painter::art(const std::string& id, Vec2 pixels) {
   auto path = resolveAsset(id);
@@ -142,20 +134,20 @@ SDL_Texture* Painter::art(const std::string& id, Vec2 pixels) {
     h = std::max(1, static_cast<int>(std::lround(nat.y * kb)));
   }
   auto key = std::make_pair(id, bucket);
-  if (auto it = art_.find(key); it != art_.end()) return it->second;
-  SDL_Surface* s = nullptr;
+  if (auto it = art_.find(key); it != art_.end()) return it->second.get();
+  SurfacePtr s;
   if (svg) {
     if (SDL_RWops* rw = SDL_RWFromFile(path->c_str(), "rb")) {
-      s = IMG_LoadSizedSVG_RW(rw, w, h);
+      s.reset(IMG_LoadSizedSVG_RW(rw, w, h));
       SDL_RWclose(rw);
     }
   } else {
-    s = IMG_Load(path->c_str());
+    s.reset(IMG_Load(path->c_str()));
   }
   if (!s && warned_.insert(id).second) Log::warning("Art " + id + ": cannot read " + path->string() + ": " + IMG_GetError());
-  SDL_Texture* t = toTexture(r_, s);
-  art_.emplace(key, t);
-  return t;
+  TexturePtr t = makeTexture(r_, s.get());
+  if (s && !t && warned_.insert(id).second) Log::warning("Art " + id + ": the renderer refused it: " + SDL_GetError());
+  return art_.emplace(key, std::move(t)).first->second.get();
 }
 
 SDL_Texture* Painter::text(const UiDrawItem& item, float sx, float sy) {
@@ -163,16 +155,184 @@ SDL_Texture* Painter::text(const UiDrawItem& item, float sx, float sy) {
                     std::to_string(std::lround(sy * 1000.f));
   auto it = text_.find(key);
   if (it == text_.end()) {
-    SDL_Texture* t = toTexture(r_, FontSet::instance().renderBlock(item.text, sx, sy));
-    it = text_.emplace(key, TextEntry{t, frame_}).first;
+    SurfacePtr s(FontSet::instance().renderBlock(item.text, sx, sy));
+    it = text_.emplace(key, TextEntry{makeTexture(r_, s.get()), frame_}).first;
   }
   it->second.lastUsed = frame_;
-  return it->second.texture;
+  return it->second.texture.get();
+}
+
+// Two triangles that make a rectangle with an axis-aligned piece of the texture on it, in one
+// colour, are copied as that rectangle (rotated and flipped as the corners say). False leaves
+// them to the triangle path.
+bool Painter::drawQuad(SDL_Texture* tex, const SDL_Vertex* v) {
+  // The two corners only one triangle has, and the shared diagonal.
+  int onlyFirst = -1, onlySecond = -1, sharedA = -1, sharedB = -1;
+  for (int i = 0; i < 3; ++i) {
+    int match = -1;
+    for (int j = 3; j < 6; ++j)
+      if (sameVertex(v[i], v[j])) match = j;
+    if (match < 0) {
+      if (onlyFirst >= 0) return false;
+      onlyFirst = i;
+    } else if (sharedA < 0) {
+      sharedA = i;
+    } else {
+      sharedB = i;
+    }
+  }
+  if (onlyFirst < 0 || sharedB < 0) return false;
+  for (int j = 3; j < 6; ++j)
+    if (!sameVertex(v[j], v[sharedA]) && !sameVertex(v[j], v[sharedB])) onlySecond = j;
+  if (onlySecond < 0) return false;
+  const SDL_Vertex &a = v[onlyFirst], &b = v[onlySecond], &s1 = v[sharedA], &s2 = v[sharedB];
+  if (!sameColor(a.color, b.color) || !sameColor(a.color, s1.color) || !sameColor(a.color, s2.color)) return false;
+
+  auto px = [](const SDL_Vertex& p) { return Vec2{p.position.x, p.position.y}; };
+  auto uv = [](const SDL_Vertex& p) { return Vec2{p.tex_coord.x, p.tex_coord.y}; };
+  Vec2 e1 = px(s1) - px(a), e2 = px(s2) - px(a);
+  float l1 = e1.length(), l2 = e2.length();
+  Vec2 off = px(a) + px(b) - px(s1) - px(s2);
+  if (std::fabs(off.x) > 0.01f || std::fabs(off.y) > 0.01f) return false;  // not a parallelogram
+  if (l1 < 1e-4f || l2 < 1e-4f) return true;                                // nothing to see
+  if (std::fabs(e1.x * e2.x + e1.y * e2.y) > 1e-3f * l1 * l2) return false;   // not a rectangle
+
+  // Which edge the texture's u runs along, and which way.
+  Vec2 ex = e1, ey = e2;
+  float du = 1.f, dv = 1.f;
+  Vec2 uvMin{0, 0}, uvMax{1, 1};
+  if (tex) {
+    Vec2 d1 = uv(s1) - uv(a), d2 = uv(s2) - uv(a);
+    Vec2 uvOff = uv(a) + uv(b) - uv(s1) - uv(s2);
+    constexpr float eps = 1e-5f;
+    if (std::fabs(uvOff.x) > eps || std::fabs(uvOff.y) > eps) return false;
+    if (std::fabs(d1.y) <= eps && std::fabs(d2.x) <= eps) {
+      du = d1.x, dv = d2.y;
+    } else if (std::fabs(d1.x) <= eps && std::fabs(d2.y) <= eps) {
+      ex = e2, ey = e1, du = d2.x, dv = d1.y;
+    } else {
+      return false;
+    }
+    if (std::fabs(du) <= eps || std::fabs(dv) <= eps) return false;
+    uvMin = {std::min(uv(a).x, uv(a).x + du), std::min(uv(a).y, uv(a).y + dv)};
+    uvMax = {std::max(uv(a).x, uv(a).x + du), std::max(uv(a).y, uv(a).y + dv)};
+  }
+  float w = ex.length(), h = ey.length();
+  Vec2 dirU = ex * ((du > 0 ? 1.f : -1.f) / w), dirV = ey * ((dv > 0 ? 1.f : -1.f) / h);
+  double angle = std::atan2(dirU.y, dirU.x) * 180.0 / M_PI;
+  bool flipH = false, flipV = (-std::sin(angle * M_PI / 180.0) * dirV.x + std::cos(angle * M_PI / 180.0) * dirV.y) < 0;
+  if (std::fabs(angle) > 90.0) {  // half a turn is both flips, which copies without rotating
+    angle += angle > 0 ? -180.0 : 180.0;
+    flipH = !flipH;
+    flipV = !flipV;
+  }
+  Vec2 c = (px(a) + px(b)) * 0.5f;
+  bool straight = std::fabs(angle) < 0.01;
+
+  // Nothing of it on the target: skip.
+  float reach = straight ? 0.f : 0.5f * std::sqrt(w * w + h * h);
+  float hw = straight ? 0.5f * w : reach, hh = straight ? 0.5f * h : reach;
+  if (c.x + hw < 0 || c.y + hh < 0 || c.x - hw > static_cast<float>(targetW_) || c.y - hh > static_cast<float>(targetH_))
+    return true;
+
+  const SDL_Color col = a.color;
+  if (!tex) {
+    if (!straight) return false;
+    SDL_Rect dst = pixelRect(c.x - 0.5f * w, c.y - 0.5f * h, c.x + 0.5f * w, c.y + 0.5f * h);
+    if (dst.w <= 0 || dst.h <= 0) return true;
+    SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
+    SDL_RenderFillRect(r_, &dst);
+    return true;
+  }
+  int tw = 0, th = 0;
+  SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+  auto texel = [](float f, int n) { return std::clamp(static_cast<int>(std::lround(f * static_cast<float>(n))), 0, n); };
+  SDL_Rect src{texel(uvMin.x, tw), texel(uvMin.y, th), 0, 0};
+  src.w = std::max(1, texel(uvMax.x, tw) - src.x);
+  src.h = std::max(1, texel(uvMax.y, th) - src.y);
+  src.x = std::min(src.x, tw - src.w);
+  src.y = std::min(src.y, th - src.h);
+  SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+  SDL_SetTextureAlphaMod(tex, col.a);
+  auto flip = static_cast<SDL_RendererFlip>((flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0));
+  if (straight) {
+    // Whole pixels, rounded edge by edge, so neighbouring pieces meet without a gap.
+    SDL_Rect dst = pixelRect(c.x - 0.5f * w, c.y - 0.5f * h, c.x + 0.5f * w, c.y + 0.5f * h);
+    if (dst.w > 0 && dst.h > 0) SDL_RenderCopyEx(r_, tex, &src, &dst, 0.0, nullptr, flip);
+  } else {
+    SDL_FRect dst{c.x - 0.5f * w, c.y - 0.5f * h, w, h};
+    SDL_RenderCopyExF(r_, tex, &src, &dst, angle, nullptr, flip);
+  }
+  return true;
+}
+
+void Painter::drawTriangles(SDL_Texture* tex, const std::vector<SDL_Vertex>& v) {
+  if (targetW_ <= 0 || targetH_ <= 0) {
+    SDL_RenderGetLogicalSize(r_, &targetW_, &targetH_);  // drawing coordinates when the window scales them
+    if (targetW_ <= 0 || targetH_ <= 0) SDL_GetRendererOutputSize(r_, &targetW_, &targetH_);
+    if (targetW_ <= 0 || targetH_ <= 0) return;
+  }
+  loose_.clear();
+  size_t i = 0;
+  while (i + 2 < v.size()) {
+    if (i + 5 < v.size() && drawQuad(tex, &v[i])) {
+      i += 6;
+      continue;
+    }
+    loose_.insert(loose_.end(), v.begin() + static_cast<long>(i), v.begin() + static_cast<long>(i) + 3);
+    i += 3;
+  }
+  if (!loose_.empty()) drawLooseTriangles(tex);
+}
+
+// Triangles are clipped to the target before drawing: the software renderer can crash on
+// triangles that reach far past its edges. Textured ones are also cut along a grid of cells
+// small enough for its fixed-point filler (texel coordinate times area must fit an int); the
+// same lines cut every triangle, so neighbours still share their edge points.
+void Painter::drawLooseTriangles(SDL_Texture* tex) {
+  const float fw = static_cast<float>(targetW_), fh = static_cast<float>(targetH_);
+  float cell = std::max(fw, fh);
+  if (tex) {
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    float fit = static_cast<float>(std::sqrt(kMaxTexelArea / 4.0 / std::max({tw, th, 1})));
+    cell = std::clamp(std::floor(fit), 8.f, cell);
+  }
+  clipped_.clear();
+  for (size_t i = 0; i + 2 < loose_.size(); i += 3) {
+    SDL_Vertex* tri = &loose_[i];
+    float x0 = fw, y0 = fh, x1 = 0, y1 = 0;
+    for (int k = 0; k < 3; ++k) {
+      const SDL_FPoint& p = tri[k].position;
+      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+      tri[k].tex_coord.x = std::clamp(tri[k].tex_coord.x, 0.f, 1.f);
+      tri[k].tex_coord.y = std::clamp(tri[k].tex_coord.y, 0.f, 1.f);
+    }
+    bool inTarget = x0 >= 0 && y0 >= 0 && x1 <= fw && y1 <= fh;
+    x0 = std::max(x0, 0.f), y0 = std::max(y0, 0.f), x1 = std::min(x1, fw), y1 = std::min(y1, fh);
+    if (x1 <= x0 || y1 <= y0) continue;
+    const int cx0 = static_cast<int>(x0 / cell), cx1 = std::max(cx0 + 1, static_cast<int>(std::ceil(x1 / cell)));
+    const int cy0 = static_cast<int>(y0 / cell), cy1 = std::max(cy0 + 1, static_cast<int>(std::ceil(y1 / cell)));
+    if (inTarget && cx1 - cx0 == 1 && cy1 - cy0 == 1) {
+      clipped_.insert(clipped_.end(), tri, tri + 3);
+      continue;
+    }
+    for (int cx = cx0; cx < cx1; ++cx)
+      for (int cy = cy0; cy < cy1; ++cy) {
+        float bx0 = static_cast<float>(cx) * cell, by0 = static_cast<float>(cy) * cell;
+        poly_.assign(tri, tri + 3);
+        clipToBox(poly_, scratch_, bx0, by0, std::min(bx0 + cell, fw), std::min(by0 + cell, fh));
+        appendFan(poly_, clipped_);
+      }
+  }
+  if (!clipped_.empty()) SDL_RenderGeometry(r_, tex, clipped_.data(), static_cast<int>(clipped_.size()), nullptr, 0);
 }
 
 void Painter::drawFrame(Engine& engine, int w, int h, bool collect) {
   if (w <= 0 || h <= 0) return;
   ++frame_;
+  targetW_ = w;
+  targetH_ = h;
   Camera* cam = Camera::main(engine);
   Color bg = cam ? cam->backgroundColor : kNoCameraBackground;
   Color32 b = Color32::from(bg);
@@ -184,12 +344,10 @@ void Painter::drawFrame(Engine& engine, int w, int h, bool collect) {
   drawUi(engine, w, h);
   SDL_RenderSetClipRect(r_, nullptr);
   for (auto it = text_.begin(); it != text_.end();) {
-    if (it->second.lastUsed + kTextKeepFrames < frame_) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    if (it->second.lastUsed + kTextKeepFrames < frame_)
       it = text_.erase(it);
-    } else {
+    else
       ++it;
-    }
   }
 }
 
@@ -222,19 +380,24 @@ void Painter::drawWorld(Engine& engine, int w, int h, bool collect) {
     return m == MaskInteraction::VisibleInsideMask ? inside : outside;
   };
 
-  std::vector<SDL_Vertex> verts;
   for (const WorldDrawItem& item : renderer->items()) {
+    if (item.vertices.size() < 3) continue;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const WorldVertex& v : item.vertices) {
+      x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+      y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    if (!view.intersects({{x0, y0}, {x1, y1}})) continue;  // off screen: no art needed
     SDL_Texture* tex = item.texture.empty() ? nullptr : art(item.texture, item.textureSize * ppu);
-    verts.clear();
-    verts.reserve(item.vertices.size());
-    for (const WorldVertex& v : item.vertices) verts.push_back({toPx(v.position), sdlColor(v.color), {v.uv.x, v.uv.y}});
+    verts_.clear();
+    for (const WorldVertex& v : item.vertices) verts_.push_back({toPx(v.position), sdlColor(v.color), {v.uv.x, v.uv.y}});
     if (item.mask == MaskInteraction::None) {
-      geometry(r_, tex, verts);
+      drawTriangles(tex, verts_);
       continue;
     }
     for (const SDL_Rect& clip : regions(item.mask)) {
       SDL_RenderSetClipRect(r_, &clip);
-      geometry(r_, tex, verts);
+      drawTriangles(tex, verts_);
     }
     SDL_RenderSetClipRect(r_, nullptr);
   }
@@ -246,19 +409,18 @@ void Painter::drawUi(Engine& engine, int w, int h) {
   Vec2 cs = canvasSize();
   if (cs.x <= 0 || cs.y <= 0) return;
   float sx = static_cast<float>(w) / cs.x, sy = static_cast<float>(h) / cs.y;
-  float fh = static_cast<float>(h);
-  std::vector<SDL_Vertex> verts;
+  float fw = static_cast<float>(w), fh = static_cast<float>(h);
   for (const UiDrawItem& item : ui->drawList()) {
     if (item.vertices.size() < 3) continue;
-    verts.clear();
-    verts.reserve(item.vertices.size());
+    verts_.clear();
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f, u0 = 1e30f, v0 = 1e30f, u1 = -1e30f, v1 = -1e30f;
     for (const UIVertex& v : item.vertices) {
       SDL_FPoint p{v.position.x * sx, fh - v.position.y * sy};
-      verts.push_back({p, sdlColor(v.color), {v.uv.x, 1.f - v.uv.y}});
+      verts_.push_back({p, sdlColor(v.color), {v.uv.x, 1.f - v.uv.y}});
       x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
       u0 = std::min(u0, v.uv.x), u1 = std::max(u1, v.uv.x), v0 = std::min(v0, v.uv.y), v1 = std::max(v1, v.uv.y);
     }
+    if (x1 < 0 || y1 < 0 || x0 > fw || y0 > fh) continue;
     SDL_Texture* tex = nullptr;
     if (item.texture.rfind("sprite:", 0) == 0) {
       // The whole image's size on screen, from the part the vertices show.
@@ -273,10 +435,10 @@ void Painter::drawUi(Engine& engine, int w, int h) {
       SDL_Rect clip = pixelRect(c.x * sx, fh - (c.y + c.h) * sy, (c.x + c.w) * sx, fh - c.y * sy);
       if (clip.w <= 0 || clip.h <= 0) continue;
       SDL_RenderSetClipRect(r_, &clip);
-      geometry(r_, tex, verts);
+      drawTriangles(tex, verts_);
       SDL_RenderSetClipRect(r_, nullptr);
     } else {
-      geometry(r_, tex, verts);
+      drawTriangles(tex, verts_);
     }
   }
 }

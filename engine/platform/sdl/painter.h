@@ -1,13 +1,18 @@
 #pragma once
 // Turns a frame into pixels on an SDL renderer: the world draw items through the main camera,
 // then the UI draw list on top. Art is rasterised once per (asset id, pixel size step) and text
-// once per (text, scale); both are kept as textures of this renderer.
+// once per (text, scale); both are kept as textures of this renderer, owned by the painter.
+//
+// Textured quads (sprites, image slices, text) are copied as whole rectangles, rotated where
+// needed, so no triangle edge ever shows; other geometry goes through the triangle path.
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
@@ -17,6 +22,17 @@
 namespace eng {
 
 struct UiDrawItem;
+
+struct SdlDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter>;
+using TexturePtr = std::unique_ptr<SDL_Texture, SdlDeleter>;
+
+// A texture made from the surface (the surface stays the caller's); null when the renderer
+// refuses it.
+TexturePtr makeTexture(SDL_Renderer* renderer, SDL_Surface* surface);
 
 class Painter {
  public:
@@ -31,23 +47,31 @@ class Painter {
   void drawFrame(Engine& engine, int w, int h, bool collect = false);
 
   // A texture of the art for an asset id, rasterised for about `pixels` on screen; null (with a
-  // warning once) when the file is missing or unreadable.
+  // warning once) when the file is missing or unreadable. Owned by the painter.
   SDL_Texture* art(const std::string& id, Vec2 pixels);
+
+  // Draws a triangle list (pixel positions, uv 0..1 with v down): quads as rectangle copies,
+  // the rest as triangles. Exposed for tests.
+  void drawTriangles(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices);
 
  private:
   void drawWorld(Engine& engine, int w, int h, bool collect);
   void drawUi(Engine& engine, int w, int h);
   SDL_Texture* text(const UiDrawItem& item, float sx, float sy);
+  bool drawQuad(SDL_Texture* texture, const SDL_Vertex* six);
+  void drawLooseTriangles(SDL_Texture* texture);
 
   SDL_Renderer* r_;
-  std::map<std::pair<std::string, int>, SDL_Texture*> art_;
+  int targetW_ = 0, targetH_ = 0;
+  std::map<std::pair<std::string, int>, TexturePtr> art_;
   std::set<std::string> warned_;
   struct TextEntry {
-    SDL_Texture* texture = nullptr;
+    TexturePtr texture;
     uint64_t lastUsed = 0;
   };
   std::map<std::string, TextEntry> text_;
   uint64_t frame_ = 0;
+  std::vector<SDL_Vertex> verts_, loose_, clipped_, poly_, scratch_;
 };
 
 }  // namespace eng

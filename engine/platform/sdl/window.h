@@ -38,7 +38,8 @@ int runWindow(Engine& engine, const WindowOptions& options);
 
 // Draws the engine's current state (world and UI) into a w x h PNG without any display. The
 // world items are gathered anew; the UI draw list is rebuilt with the real fonts' metrics.
-// False (after logging why) on a bad size or an unwritable file.
-bool renderScreenshot(Engine& engine, const std::filesystem::path& png, int w, int h);
+// False (after logging why, and putting the reason in `why` if given) on a size the renderer
+// cannot hold or an unwritable file.
+bool renderScreenshot(Engine& engine, const std::filesystem::path& png, int w, int h, std::string* why = nullptr);
 
 }  // namespace eng
