@@ -474,8 +474,7 @@ int main(int argc, char** argv) {
     if (!failedScene.empty()) {
       rc = 1;
     } else if (!eng::sdl::renderScreenshot(engine, o.screenshot, w, h, &why)) {
-      std::fprintf(stderr, "veggo: could not write the screenshot '%s': %s
-", o.screenshot.c_str(), why.c_str());
+      std::fprintf(stderr, "veggo: could not write the screenshot '%s': %s\n", o.screenshot.c_str(), why.c_str());
       rc = 1;
     }
   } else if (headless) {
