@@ -11,6 +11,8 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <set>
+#include <chrono>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -34,7 +36,9 @@ commands:
         [--record LIST]    instead: a level record such as 3,12,7
         [--out FILE]       write the script to FILE instead of standard output
   verify [--levels A-B]    solve every hand-made level, every room template alone and the
-                           level records A to B; exits 1 if any has no solution
+                           level records A to B, and check every room template for dead
+                           ends; exits 1 if any has no solution or a dead end
+         [--all]           and every record of the level list
   build --start S --end E  compose level records S to E from the room templates with rising
         [--out FILE]       difficulty, keep the ones that can be won, write the level list
         [--seed N]         (default FILE: the content's resources/VeggoStageId.txt)
@@ -43,7 +47,7 @@ options for every command:
   --content DIR            content folder (default: the built-in one)
   --time S                 search time limit per level, seconds (default 60)
   --nodes N                search node limit per level (default 20000)
-  --jobs N                 game copies simulated side by side (default 2)
+  --jobs N                 game copies simulated side by side (default: one per core)
   --help                   this text
 )";
 
@@ -63,6 +67,7 @@ struct Options {
   std::optional<int> level, room, start, end;
   std::optional<std::string> record, out, base;
   std::optional<std::pair<int, int>> levels;
+  bool all = false;
   std::string content;
   uint64_t seed = 1;
   Limits limits;
@@ -123,6 +128,8 @@ Options parseArgs(int argc, char** argv) {
         usageError("--levels wants A-B with 0 <= A <= B, not '" + v + "'");
       }
       o.levels = {{lo, hi}};
+    } else if (a == "--all" && o.command == "verify") {
+      o.all = true;
     } else if (a == "--content") {
       o.content = value();
     } else if (a == "--time") {
@@ -142,6 +149,7 @@ Options parseArgs(int argc, char** argv) {
     int given = o.level.has_value() + o.room.has_value() + o.record.has_value();
     if (given != 1) usageError("solve wants exactly one of --level N, --room K, --record LIST");
   }
+  if (o.all && o.levels) usageError("verify wants --all or --levels, not both");
   if (o.command == "build") {
     if (!o.start || !o.end) usageError("build wants --start S and --end E");
     if (*o.end < *o.start) usageError("build wants --end at least --start");
@@ -180,7 +188,19 @@ std::string recordText(const std::vector<int32_t>& rooms, bool pad) {
   return s;
 }
 
-Target roomAlone(const ContentInfo& info, int room) { return {info.handMade, std::to_string(room)}; }
+Target levelTarget(int level) {
+  Target t;
+  t.level = level;
+  return t;
+}
+
+Target recordTarget(const ContentInfo& info, const std::string& record) {
+  Target t = levelTarget(info.handMade);
+  t.levelList = record;
+  return t;
+}
+
+Target roomAlone(const ContentInfo& info, int room) { return recordTarget(info, std::to_string(room)); }
 
 // ---------------------------------------------------------------- commands
 
@@ -229,38 +249,91 @@ int cmdSolve(const Options& o) {
   return 0;
 }
 
+std::string describe(const TaskResult& r, Task::Kind kind) {
+  char buf[160];
+  if (kind == Task::Kind::DeadEnds) {
+    if (r.ok) {
+      std::snprintf(buf, sizeof buf, "no dead end, %d spots, %.2f s", r.spots, r.seconds);
+      return buf;
+    }
+    std::snprintf(buf, sizeof buf, ", %.2f s", r.seconds);
+    return r.why + buf;
+  }
+  SolveResult s;
+  s.solved = r.ok;
+  s.why = r.why;
+  s.seconds = r.seconds;
+  s.finishByVolume = r.finishByVolume;
+  s.taps.assign(static_cast<size_t>(r.kickTaps), Tap{0, "KickButton"});
+  return describe(s);
+}
+
+double wallClock() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+int jobsOf(const Limits& lim) { return lim.jobs > 0 ? lim.jobs : defaultJobs(); }
+
+struct Labelled {
+  Task task;
+  std::string label;
+};
+
+// Runs the tasks over the cores and prints one line per task, in order. Returns the failures.
+int runLabelled(const std::vector<Labelled>& items, const Limits& lim, std::vector<TaskResult>* results = nullptr) {
+  std::vector<Task> tasks;
+  for (auto& it : items) tasks.push_back(it.task);
+  if (results) results->assign(items.size(), {});
+  int failures = 0;
+  runTasks(tasks, lim, [&](size_t i, const TaskResult& r) {
+    std::printf("%s: %s\n", items[i].label.c_str(), describe(r, items[i].task.kind).c_str());
+    std::fflush(stdout);
+    if (!r.ok) ++failures;
+    if (results) (*results)[i] = r;
+  });
+  return failures;
+}
+
 struct RoomRating {
   int room;
   bool solved;
   double difficulty;
 };
 
-std::vector<RoomRating> verifyRooms(const ContentInfo& info, const Limits& lim, int& failures) {
+std::vector<RoomRating> rateRooms(const ContentInfo& info, const std::vector<TaskResult>& solved) {
   std::vector<RoomRating> out;
   for (int k = 0; k < info.templates; ++k) {
-    SolveResult r = solve(roomAlone(info, k), lim);
-    std::printf("room %d: %s\n", k, describe(r).c_str());
-    std::fflush(stdout);
-    if (!r.solved) ++failures;
+    const TaskResult& r = solved[static_cast<size_t>(k)];
     // Share of kick sequences that end on the floor, plus a little per kick needed.
     double d = r.segments ? static_cast<double>(r.failedSegments) / r.segments : 1.0;
-    out.push_back({k, r.solved, d + 0.02 * r.kickTaps()});
+    out.push_back({k, r.ok, d + 0.02 * r.kickTaps});
   }
   return out;
 }
 
+std::vector<Labelled> roomSolves(const ContentInfo& info) {
+  std::vector<Labelled> items;
+  for (int k = 0; k < info.templates; ++k)
+    items.push_back({{Task::Kind::Solve, roomAlone(info, k)}, "room " + std::to_string(k)});
+  return items;
+}
+
 int cmdVerify(const Options& o) {
   ContentInfo info = needContent();
-  int failures = 0;
-  for (int lv = 0; lv < info.handMade; ++lv) {
-    SolveResult r = solve({lv, std::nullopt}, o.limits);
-    std::printf("level %d: %s\n", lv, describe(r).c_str());
-    std::fflush(stdout);
-    if (!r.solved) ++failures;
-  }
-  verifyRooms(info, o.limits, failures);
-  if (o.levels) {
-    auto [lo, hi] = *o.levels;
+  const double t0 = wallClock();
+  std::vector<Labelled> items;
+  for (int lv = 0; lv < info.handMade; ++lv)
+    items.push_back({{Task::Kind::Solve, levelTarget(lv)}, "level " + std::to_string(lv)});
+  for (auto& it : roomSolves(info)) items.push_back(it);
+  for (int lv = 0; lv < info.handMade; ++lv)
+    items.push_back({{Task::Kind::DeadEnds, levelTarget(lv)}, "level " + std::to_string(lv) + " dead ends"});
+  for (int k = 0; k < info.templates; ++k)
+    items.push_back({{Task::Kind::DeadEnds, roomAlone(info, k)}, "room " + std::to_string(k) + " dead ends"});
+  std::optional<std::pair<int, int>> range = o.levels;
+  if (o.all && info.records > 0) range = {{0, info.records - 1}};
+  if (range) {
+    auto [lo, hi] = *range;
     if (lo >= info.records) {
       std::fprintf(stderr, "veggo-levels: --levels %d-%d: the level list has %d records\n", lo, hi, info.records);
       return 2;
@@ -271,13 +344,13 @@ int cmdVerify(const Options& o) {
     }
     for (int rec = lo; rec <= hi; ++rec) {
       int lv = info.handMade + rec;
-      SolveResult r = solve({lv, std::nullopt}, o.limits);
-      std::printf("level %d (record %d): %s\n", lv, rec, describe(r).c_str());
-      std::fflush(stdout);
-      if (!r.solved) ++failures;
+      items.push_back({{Task::Kind::Solve, levelTarget(lv)},
+                       "level " + std::to_string(lv) + " (record " + std::to_string(rec) + ")"});
     }
   }
-  std::printf("%s\n", failures ? (std::to_string(failures) + " without a solution").c_str() : "all solved");
+  int failures = runLabelled(items, o.limits);
+  std::printf("%s\n", failures ? (std::to_string(failures) + " without a solution or with a dead end").c_str() : "all solved");
+  std::printf("verified %zu in %.1f s with %d jobs\n", items.size(), wallClock() - t0, jobsOf(o.limits));
   return failures ? 1 : 0;
 }
 
@@ -294,10 +367,10 @@ std::vector<std::string> readLines(const fs::path& p) {
 int cmdBuild(const Options& o) {
   ContentInfo info = needContent();
   fs::path outPath = o.out ? fs::path(*o.out) : eng::resourceDir() / "VeggoStageId.txt";
-  int failures = 0;
-  std::vector<RoomRating> rated = verifyRooms(info, o.limits, failures);
+  std::vector<TaskResult> solved;
+  runLabelled(roomSolves(info), o.limits, &solved);
   std::vector<RoomRating> usable;
-  for (auto& r : rated)
+  for (auto& r : rateRooms(info, solved))
     if (r.solved) usable.push_back(r);
   if (usable.empty()) {
     std::fprintf(stderr, "veggo-levels: no room template can be won on its own; nothing to build\n");
@@ -312,34 +385,63 @@ int cmdBuild(const Options& o) {
                 lines.size());
   lines.resize(std::min<size_t>(lines.size(), static_cast<size_t>(S)));
 
+  // No two records alike: every composition proposed so far, kept or not, is taken.
+  std::set<std::vector<int32_t>> taken;
+  for (auto& l : lines) {
+    auto rec = veggo::RandomLevelsData::Parse(l);
+    if (!rec.empty()) taken.insert(rec[0].roomsIndexes);
+  }
   const int L = static_cast<int>(usable.size());
+  auto compose = [&](int i, int attempt) {
+    double t = E > S ? static_cast<double>(i - S) / (E - S) : 0.0;
+    std::mt19937 rng(static_cast<uint32_t>(o.seed * 1000003u + static_cast<uint64_t>(i) * 7919u + attempt * 104729u));
+    int n = 2 + static_cast<int>(std::floor(t * 2.999));
+    if (n > 2 && std::uniform_int_distribution<int>(0, 9)(rng) < 3) --n;
+    // Later records draw from harder rooms: a window sliding up the difficulty order.
+    double centre = t * (L - 1);
+    double half = std::max(1.5, L / 4.0);
+    int lo = std::max(0, static_cast<int>(std::floor(centre - half)));
+    int hi = std::min(L - 1, static_cast<int>(std::ceil(centre + half)));
+    std::vector<int32_t> rooms;
+    for (int k = 0; k < n; ++k) {
+      int pick = std::uniform_int_distribution<int>(lo, hi)(rng);
+      if (!rooms.empty() && usable[pick].room == rooms.back() && hi > lo) pick = pick == hi ? lo : pick + 1;
+      rooms.push_back(usable[pick].room);
+    }
+    return rooms;
+  };
+  const int count = E - S + 1;
+  std::vector<std::optional<std::vector<int32_t>>> accepted(static_cast<size_t>(count));
+  std::vector<int> attempts(static_cast<size_t>(count), 0);
+  constexpr int kRounds = 4, kDraws = 64;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<Labelled> items;
+    std::vector<std::pair<int, std::vector<int32_t>>> proposed;
+    for (int i = S; i <= E; ++i) {
+      size_t slot = static_cast<size_t>(i - S);
+      if (accepted[slot]) continue;
+      std::vector<int32_t> rooms;
+      for (int d = 0; d < kDraws; ++d) {
+        rooms = compose(i, attempts[slot]++);
+        if (taken.insert(rooms).second) break;
+        rooms.clear();
+      }
+      if (rooms.empty()) continue;  // every draw repeats a record: left for the next round
+      std::string rec = recordText(rooms, false);
+      items.push_back({{Task::Kind::Solve, recordTarget(info, rec)}, "record " + std::to_string(i) + " [" + rec + "]"});
+      proposed.push_back({i, rooms});
+    }
+    if (items.empty()) break;
+    std::vector<TaskResult> results;
+    runLabelled(items, o.limits, &results);
+    for (size_t k = 0; k < proposed.size(); ++k)
+      if (results[k].ok) accepted[static_cast<size_t>(proposed[k].first - S)] = proposed[k].second;
+  }
   int kept = 0;
   for (int i = S; i <= E; ++i) {
-    double t = E > S ? static_cast<double>(i - S) / (E - S) : 0.0;
-    std::optional<std::string> accepted;
-    for (int attempt = 0; attempt < 4 && !accepted; ++attempt) {
-      std::mt19937 rng(static_cast<uint32_t>(o.seed * 1000003u + static_cast<uint64_t>(i) * 7919u + attempt * 104729u));
-      int n = 2 + static_cast<int>(std::floor(t * 2.999));
-      if (n > 2 && std::uniform_int_distribution<int>(0, 9)(rng) < 3) --n;
-      // Later records draw from harder rooms: a window sliding up the difficulty order.
-      double centre = t * (L - 1);
-      double half = std::max(1.5, L / 4.0);
-      int lo = std::max(0, static_cast<int>(std::floor(centre - half)));
-      int hi = std::min(L - 1, static_cast<int>(std::ceil(centre + half)));
-      std::vector<int32_t> rooms;
-      for (int k = 0; k < n; ++k) {
-        int pick = std::uniform_int_distribution<int>(lo, hi)(rng);
-        if (!rooms.empty() && usable[pick].room == rooms.back() && hi > lo) pick = pick == hi ? lo : pick + 1;
-        rooms.push_back(usable[pick].room);
-      }
-      std::string rec = recordText(rooms, false);
-      SolveResult r = solve({info.handMade, rec}, o.limits);
-      std::printf("record %d [%s]: %s\n", i, rec.c_str(), describe(r).c_str());
-      std::fflush(stdout);
-      if (r.solved) accepted = recordText(rooms, true);
-    }
-    if (accepted) {
-      lines.push_back(*accepted);
+    auto& a = accepted[static_cast<size_t>(i - S)];
+    if (a) {
+      lines.push_back(recordText(*a, true));
       ++kept;
     } else {
       std::printf("record %d: dropped, no composition could be won\n", i);

@@ -9,7 +9,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
@@ -21,6 +24,7 @@
 #include "engine/ui/widgets.h"
 #include "game/GameSetup.h"
 #include "game/character/BottleControl.h"
+#include "game/world/RoomDef.h"
 #include "game/world/WorldControl.h"
 
 namespace veggo::levels {
@@ -74,6 +78,22 @@ struct Shared {
 };
 
 int bump(int& counter) { return __atomic_add_fetch(&counter, 1, __ATOMIC_RELAXED); }
+
+// Idle cores, shared by every process of one tool run. A solve always has one core of its own;
+// it takes more from here only when nothing else waits for them.
+int* g_slots = nullptr;
+
+bool borrowSlot() {
+  if (!g_slots) return false;
+  int v = __atomic_load_n(g_slots, __ATOMIC_ACQUIRE);
+  while (v > 0)
+    if (__atomic_compare_exchange_n(g_slots, &v, v - 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) return true;
+  return false;
+}
+
+void returnSlot() {
+  if (g_slots) __atomic_add_fetch(g_slots, 1, __ATOMIC_ACQ_REL);
+}
 
 // True when the key was new.
 bool visit(Shared& sh, uint64_t key) {
@@ -314,13 +334,16 @@ constexpr int kBeam = 5;
 
 int expand(Sim& s, Shared& sh, const Limits& lim, float here);
 
-// Simulates every candidate in its own forked copy of the game, a few at a time.
-void evaluate(Sim& s, Shared& sh, const Limits& lim, const std::vector<Candidate>& cands, SegResult* out) {
+// Simulates every candidate in its own forked copy of the game: one at a time on the solve's
+// own core, more side by side on cores borrowed while they are idle.
+void evaluate(Sim& s, Shared& sh, const std::vector<Candidate>& cands, SegResult* out) {
   size_t next = 0;
-  int running = 0;
-  const int jobs = std::max(1, lim.jobs);
-  while (next < cands.size() || running > 0) {
-    while (running < jobs && next < cands.size() && !solvedYet(sh)) {
+  bool ownBusy = false;
+  std::vector<pid_t> borrowed;
+  while (next < cands.size() || ownBusy || !borrowed.empty()) {
+    while (next < cands.size() && !solvedYet(sh)) {
+      const bool own = !ownBusy;
+      if (!own && !borrowSlot()) break;
       size_t i = next++;
       pid_t pid = fork();
       if (pid == 0) {
@@ -332,15 +355,24 @@ void evaluate(Sim& s, Shared& sh, const Limits& lim, const std::vector<Candidate
         _exit(0);
       }
       if (pid < 0) {
+        if (!own) returnSlot();
         out[i] = {};  // no process left: skip this candidate
         continue;
       }
-      ++running;
+      if (own) ownBusy = true;
+      else borrowed.push_back(pid);
     }
-    if (running == 0) break;
+    if (!ownBusy && borrowed.empty()) break;
     int st = 0;
-    if (wait(&st) > 0) --running;
-    else break;
+    pid_t done = wait(&st);
+    if (done <= 0) break;
+    auto it = std::find(borrowed.begin(), borrowed.end(), done);
+    if (it != borrowed.end()) {
+      borrowed.erase(it);
+      returnSlot();
+    } else {
+      ownBusy = false;
+    }
   }
 }
 
@@ -357,7 +389,7 @@ int expand(Sim& s, Shared& sh, const Limits& lim, float here) {
     for (int a : kAirOffsets) cands.push_back({w, a});
     SegResult* res = sharedNew<SegResult>(cands.size());
     if (!res) return kAborted;
-    evaluate(s, sh, lim, cands, res);
+    evaluate(s, sh, cands, res);
     if (solvedYet(sh)) {
       sharedDelete(res, cands.size());
       return kSolved;
@@ -464,7 +496,366 @@ std::string startup(Sim& s) {
                                     : "KickButton never became tappable";
 }
 
+// ---------------------------------------------------------------- dead ends
+
+constexpr int kDeadEndFrames = 180;  // 3 s
+constexpr float kHalfWidth = 0.35f, kHalfHeight = 0.9f;
+constexpr float kSkin = 0.01f;       // built shapes are this much larger than drawn
+constexpr float kKickDrift = 2.6f;  // sideways speed of a kick
+
+struct Piece {
+  std::string name;
+  float x0, x1, y0, y1;
+};
+
+struct Spot {
+  float x, y;
+  std::string where;
+  float vx = 0;  // at rest, or drifting right as a kick leaves the character
+};
+
+// Solid, active colliders of every placed room; the character is none of them.
+std::vector<Piece> solidPieces(WorldControl& wc) {
+  std::vector<Piece> out;
+  for (auto& r : wc.Rooms) {
+    if (!r) continue;
+    std::vector<eng::Collider*> cols;
+    r->object().getComponentsInChildren<eng::Collider>(cols);
+    for (auto* c : cols) {
+      if (c->isTrigger || !c->isActiveAndEnabled() || c->object().tag() == "Player") continue;
+      eng::Vec2 lo, hi;
+      c->bounds(lo, hi);
+      if (hi.x <= lo.x && hi.y <= lo.y) continue;
+      out.push_back({c->object().name(), lo.x, hi.x, lo.y, hi.y});
+    }
+  }
+  return out;
+}
+
+// Height from which the upright character falls freely at x: just above the highest piece under
+// or across that column.
+float dropHeight(const std::vector<Piece>& pieces, float x) {
+  float top = 0;
+  for (auto& p : pieces)
+    if (p.x1 > x - kHalfWidth - 0.03f && p.x0 < x + kHalfWidth + 0.03f) top = std::max(top, p.y1);
+  return top + kHalfHeight + 0.05f;
+}
+
+char* fmt(char* buf, size_t n, const char* f, double a, double b) {
+  std::snprintf(buf, n, f, a, b);
+  return buf;
+}
+
+// Drop spots of the room spanning [x0, x1]: inside every gap between side-by-side pieces (middle
+// and flush against each side) and on both sides of every top edge.
+std::vector<Spot> dropSpots(const std::vector<Piece>& pieces, float x0, float x1) {
+  std::vector<Spot> spots;
+  std::set<long> seen;
+  auto add = [&](float x, std::string where) {
+    if (x < x0 || x > x1) return;
+    long key = std::lround(x * 100);
+    if (!seen.insert(key).second) return;
+    spots.push_back({x, dropHeight(pieces, x), std::move(where)});
+  };
+  for (auto& a : pieces) {
+    if (a.name.find("Floor") != std::string::npos) continue;
+    // The nearest piece to the right whose height range meets a's or lies below its top.
+    const Piece* b = nullptr;
+    for (auto& c : pieces) {
+      if (&c == &a || c.name.find("Floor") != std::string::npos || c.x0 < a.x1 - 1e-4f) continue;
+      if (!b || c.x0 < b->x0) b = &c;
+    }
+    if (b && b->x0 - a.x1 < 2.5f) {
+      float g = b->x0 - a.x1;
+      std::string between = "between " + a.name + " and " + b->name;
+      add(a.x1 + g / 2, between);
+      // Flush against either side: the character slides down that side and meets the other
+      // side's top corner at its flattest.
+      if (g > kHalfWidth) {
+        add(a.x1 + kHalfWidth + 0.01f, between);
+        add(b->x0 - kHalfWidth - 0.01f, between);
+      }
+    }
+    for (float d : {-0.45f, -0.25f, 0.25f, 0.45f}) {
+      add(a.x0 + d, "at the left edge of " + a.name);
+      add(a.x1 + d, "at the right edge of " + a.name);
+    }
+  }
+  std::sort(spots.begin(), spots.end(), [](const Spot& p, const Spot& q) { return p.x < q.x; });
+  // Kicks always carry the character rightwards; one drifting that way meets the right-hand side
+  // of a gap first and may slide down it without a landing.
+  const size_t n = spots.size();
+  for (size_t i = 0; i < n; ++i) {
+    Spot moving = spots[i];
+    moving.vx = kKickDrift;
+    spots.push_back(moving);
+  }
+  return spots;
+}
+
+// A gap between two solid pieces side by side (their heights within the character's length of
+// each other) that is neither clearly narrower nor clearly wider than the character: the capsule
+// can jam in it with its round end on a corner too steep to count as a landing.
+std::optional<std::string> wedgeGap(const std::vector<Piece>& pieces, float x0, float x1) {
+  constexpr float kBandLo = 2 * kHalfWidth - 0.1f, kBandHi = 2 * kHalfWidth + 0.1f;
+  const Piece* worstA = nullptr;
+  const Piece* worstB = nullptr;
+  for (auto& a : pieces) {
+    if (a.name.find("Floor") != std::string::npos) continue;
+    for (auto& b : pieces) {
+      if (&a == &b || b.name.find("Floor") != std::string::npos) continue;
+      float g = b.x0 - a.x1 + 2 * kSkin;
+      if (g <= kBandLo + 1e-3f || g >= kBandHi - 1e-3f) continue;
+      float mid = a.x1 + g / 2;
+      if (mid < x0 || mid > x1) continue;
+      float apart = std::max(a.y0, b.y0) - std::min(a.y1, b.y1);
+      if (apart > 2 * kHalfHeight) continue;
+      if (!worstA || mid < worstA->x1) {
+        worstA = &a;
+        worstB = &b;
+      }
+    }
+  }
+  if (!worstA) return std::nullopt;
+  char buf[256];
+  float g = worstB->x0 - worstA->x1 + 2 * kSkin;
+  std::snprintf(buf, sizeof buf, "dead end: a gap of %.2f between %s and %s at (%.2f, %.2f), room-local x %.2f", g,
+                worstA->name.c_str(), worstB->name.c_str(), worstA->x1 - kSkin + g / 2,
+                std::min(worstA->y1, worstB->y1) - kSkin, worstA->x1 - kSkin + g / 2 - x0);
+  return std::string(buf) + "; the character is 0.70 wide and can wedge in it";
+}
+
+struct SpotOut {
+  int done, ok;
+  float x, y;
+};
+
 }  // namespace
+
+int defaultJobs() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n ? static_cast<int>(n) : 1;
+}
+
+DeadEndResult checkDeadEnds(const Target& target) {
+  DeadEndResult res;
+  double t0 = now();
+  struct Out {
+    int ran, ok, spots;
+    char why[512];
+  };
+  auto* out = sharedNew<Out>();
+  auto* spot = sharedNew<SpotOut>();
+  if (!out || !spot) {
+    sharedDelete(out);
+    sharedDelete(spot);
+    res.why = "out of memory";
+    return res;
+  }
+  std::string why;
+  bool ran = inChild(
+      [&] {
+        auto sim = makeSim(target);
+        if (!sim) {
+          copyText(out->why, sizeof out->why, "the Start scene could not be loaded");
+          return;
+        }
+        std::string err = startup(*sim);
+        if (!err.empty()) {
+          copyText(out->why, sizeof out->why, err);
+          return;
+        }
+        WorldControl* wc = WorldControl::Instance.get();
+        if (wc->Rooms.size() < 2 || !wc->Rooms[1]) {
+          copyText(out->why, sizeof out->why, "the level has no room");
+          return;
+        }
+        RoomDef& room = *wc->Rooms[1];
+        const float rx = room.object().transform().position().x;
+        const float x0 = rx + room.StartPointLocalPos().x, x1 = room.EndPointPos().x;
+        const std::vector<Piece> pieces = solidPieces(*wc);
+        const std::vector<Spot> spots = dropSpots(pieces, x0, x1);
+        out->ran = 1;
+        out->ok = 1;
+        if (auto wedge = wedgeGap(pieces, x0, x1)) {
+          copyText(out->why, sizeof out->why, *wedge);
+          out->ok = 0;
+          return;
+        }
+        for (const Spot& sp : spots) {
+          ++out->spots;
+          *spot = {};
+          std::fflush(stdout);
+          pid_t pid = fork();
+          if (pid == 0) {
+            BottleControl* b = bottle();
+            b->transform().setPosition({sp.x, sp.y, 0});
+            b->transform().setRotation(eng::Quat::identity());
+            if (b->body) {
+              b->body->setVelocity({sp.vx, 0, 0});
+              b->body->setAngularVelocity(0);
+            }
+            b->isInAir = true;
+            b->count = 1;
+            int ok = 0;
+            for (int f = 0; f < kDeadEndFrames && !ok; ++f) {
+              step(*sim);
+              b = bottle();
+              if (outcome(*sim) != Outcome::None || !b || !b->isInAir || b->count == 0) ok = 1;
+            }
+            if (b) {
+              eng::Vec3 p = b->transform().position();
+              spot->x = p.x;
+              spot->y = p.y;
+            }
+            spot->ok = ok;
+            spot->done = 1;
+            _exit(0);
+          }
+          if (pid < 0) {
+            copyText(out->why, sizeof out->why, "cannot start a game process");
+            out->ok = 0;
+            return;
+          }
+          int st = 0;
+          waitpid(pid, &st, 0);
+          if (spot->done && spot->ok) continue;
+          char a[64], c[64];
+          std::string msg = std::string("dead end: dropped ") + (sp.vx != 0 ? "drifting right " : "") + "at " +
+                            fmt(a, sizeof a, "(%.2f, %.2f)", sp.x, sp.y) + " " +
+                            sp.where + " (room-local " + fmt(c, sizeof c, "(%.2f, %.2f)", sp.x - rx, sp.y) + "): ";
+          if (!spot->done)
+            msg += "the game process died";
+          else
+            msg += std::string("still airborne after 3 s with both kicks spent at ") +
+                   fmt(a, sizeof a, "(%.2f, %.2f)", spot->x, spot->y);
+          copyText(out->why, sizeof out->why, msg);
+          out->ok = 0;
+          return;
+        }
+      },
+      &why);
+  res.seconds = now() - t0;
+  res.spots = out->spots;
+  res.ok = ran && out->ran && out->ok;
+  if (!res.ok) res.why = !ran ? why : out->why[0] ? std::string(out->why) : "the check did not run";
+  sharedDelete(out);
+  sharedDelete(spot);
+  return res;
+}
+
+// ---------------------------------------------------------------- spreading the work
+
+namespace {
+
+struct SharedTaskResult {
+  int finished, ok, finishByVolume;
+  int nodes, segments, failedSegments, kickTaps, spots;
+  double seconds;
+  char why[512];
+};
+
+}  // namespace
+
+void runTasks(const std::vector<Task>& tasks, const Limits& limits,
+              const std::function<void(size_t, const TaskResult&)>& done) {
+  const size_t n = tasks.size();
+  if (n == 0) return;
+  const int jobs = std::max(1, limits.jobs > 0 ? limits.jobs : defaultJobs());
+  auto* res = sharedNew<SharedTaskResult>(n);
+  int* slots = sharedNew<int>();
+  auto report = [&](size_t i) {
+    TaskResult r;
+    if (res) {
+      const SharedTaskResult& s = res[i];
+      r.ok = s.finished && s.ok;
+      r.why = s.why;
+      r.seconds = s.seconds;
+      r.nodes = s.nodes;
+      r.segments = s.segments;
+      r.failedSegments = s.failedSegments;
+      r.kickTaps = s.kickTaps;
+      r.spots = s.spots;
+      r.finishByVolume = s.finishByVolume;
+    } else {
+      r.why = "out of memory";
+    }
+    done(i, r);
+  };
+  if (!res || !slots) {
+    for (size_t i = 0; i < n; ++i) report(i);
+    sharedDelete(res, n);
+    sharedDelete(slots);
+    return;
+  }
+  // Cores that no task will ever hold are idle from the start.
+  *slots = std::max(0, jobs - static_cast<int>(n));
+  int* saved = g_slots;
+  g_slots = slots;
+  std::map<pid_t, size_t> running;
+  std::vector<bool> ended(n, false);
+  size_t next = 0, reported = 0;
+  auto flush = [&] {
+    while (reported < n && ended[reported]) report(reported++);
+  };
+  while (reported < n) {
+    while (static_cast<int>(running.size()) < jobs && next < n) {
+      size_t i = next++;
+      std::fflush(stdout);
+      std::fflush(stderr);
+      pid_t pid = fork();
+      if (pid == 0) {
+        Limits lim = limits;
+        SharedTaskResult& out = res[i];
+        if (tasks[i].kind == Task::Kind::DeadEnds) {
+          DeadEndResult r = checkDeadEnds(tasks[i].target);
+          out.ok = r.ok;
+          out.spots = r.spots;
+          out.seconds = r.seconds;
+          copyText(out.why, sizeof out.why, r.why);
+        } else {
+          SolveResult r = solve(tasks[i].target, lim);
+          out.ok = r.solved;
+          out.seconds = r.seconds;
+          out.nodes = r.nodes;
+          out.segments = r.segments;
+          out.failedSegments = r.failedSegments;
+          out.kickTaps = r.kickTaps();
+          out.finishByVolume = r.finishByVolume;
+          copyText(out.why, sizeof out.why, r.why);
+        }
+        out.finished = 1;
+        _exit(0);
+      }
+      if (pid < 0) {
+        copyText(res[i].why, sizeof res[i].why, "cannot start a worker process");
+        ended[i] = true;
+        continue;
+      }
+      running[pid] = i;
+    }
+    flush();
+    if (running.empty()) continue;
+    int st = 0;
+    pid_t pid = waitpid(-1, &st, 0);
+    if (pid <= 0) break;
+    auto it = running.find(pid);
+    if (it == running.end()) continue;
+    size_t i = it->second;
+    running.erase(it);
+    if (!res[i].finished)
+      copyText(res[i].why, sizeof res[i].why,
+               WIFSIGNALED(st) ? "the worker died of signal " + std::to_string(WTERMSIG(st)) : "the worker ended early");
+    ended[i] = true;
+    // With nothing left to start, the freed core goes to the solves still running.
+    if (next >= n) returnSlot();
+    flush();
+  }
+  for (size_t i = reported; i < n; ++i) report(i);
+  g_slots = saved;
+  sharedDelete(res, n);
+  sharedDelete(slots);
+}
 
 int SolveResult::kickTaps() const {
   int n = 0;
@@ -523,6 +914,12 @@ SolveResult solve(const Target& target, const Limits& limits) {
   }
   sh->deadline = t0 + limits.seconds;
   sh->maxNodes = limits.maxNodes;
+  // Alone (not under runTasks): every core but the solve's own one may be borrowed.
+  int* localSlots = nullptr;
+  if (!g_slots && (localSlots = sharedNew<int>())) {
+    *localSlots = std::max(1, limits.jobs > 0 ? limits.jobs : defaultJobs()) - 1;
+    g_slots = localSlots;
+  }
   std::string why;
   bool ran = inChild(
       [&] {
@@ -562,6 +959,10 @@ SolveResult solve(const Target& target, const Limits& limits) {
     res.why = !ran ? why : sh->why[0] ? std::string(sh->why) : "no solution found";
   }
   sharedDelete(sh);
+  if (localSlots) {
+    g_slots = nullptr;
+    sharedDelete(localSlots);
+  }
   return res;
 }
 

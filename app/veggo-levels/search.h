@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +23,11 @@ struct Limits {
   double seconds = 60;  // wall-clock budget of one solve
   int maxNodes = 20000; // decision points expanded
   int maxTaps = 120;
-  int jobs = 2;         // candidate simulations run side by side
+  int jobs = 0;         // game copies simulated side by side; 0: one per core
 };
+
+// Cores this process may use (at least 1).
+int defaultJobs();
 
 struct Tap {
   int64_t frame = 0;  // frames run before the tap: it lands at the start of this frame
@@ -55,6 +59,39 @@ void useContent(const std::filesystem::path& dir);
 
 ContentInfo probeContent();
 SolveResult solve(const Target& target, const Limits& limits);
+
+// A spot where the character, dropped there at rest with both kicks spent, neither lands nor
+// reaches the floor within the check's time.
+struct DeadEndResult {
+  bool ok = false;    // every spot checked came down
+  std::string why;    // when not ok: the first failing spot, or why the check could not run
+  int spots = 0;      // drop spots tried
+  double seconds = 0;
+};
+
+// Drops the character into every gap between solid pieces of the first level room of the
+// target (and next to every top edge), both kicks spent, and watches it for 3 s.
+DeadEndResult checkDeadEnds(const Target& target);
+
+// One unit of verify or build work.
+struct Task {
+  enum class Kind { Solve, DeadEnds } kind = Kind::Solve;
+  Target target;
+};
+
+struct TaskResult {
+  bool ok = false;
+  std::string why;
+  double seconds = 0;
+  int nodes = 0, segments = 0, failedSegments = 0, kickTaps = 0, spots = 0;
+  bool finishByVolume = false;
+};
+
+// Runs the tasks spread over `limits.jobs` processes (0: every core). A solve that runs while
+// others wait for nothing borrows the idle cores for its own candidate simulations. `done` is
+// called in task order, as soon as a task and all before it have ended.
+void runTasks(const std::vector<Task>& tasks, const Limits& limits,
+              const std::function<void(size_t index, const TaskResult&)>& done);
 
 // Script time of a tap at `frame`, matching the headless runner's frame timing.
 double tapTime(int64_t frame);

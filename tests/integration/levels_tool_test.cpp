@@ -72,6 +72,9 @@ TEST(LevelsTool, BadArgumentsPrintUsageAndExitTwo) {
       {"export", "--frobnicate"},
       {"solve", "--level", "0", "--time", "0"},
       {"verify", "--content", "/no/such/folder"},
+      {"verify", "--all", "--levels", "0-1"},
+      {"verify", "--jobs", "0"},
+      {"solve", "--level", "0", "--all"},
   };
   fs::path d = freshDir("args");
   for (const auto& args : cases) {
@@ -127,4 +130,34 @@ TEST(LevelsTool, SolvedScheduleReplaysToTheFinish) {
     EXPECT_FALSE(failed);
     EXPECT_EQ(failedTaps, 0) << "every scripted tap must hit an active button";
   }
+}
+
+// A copy of the shipped content whose Random03 sofa stands 0.7 from the bookshelf: the width of
+// the character, which jams there for good. verify names the gap and where it is.
+TEST(LevelsTool, VerifyReportsAGapTheCharacterWedgesIn) {
+  fs::path d = freshDir("wedge");
+  fs::path content = d / "content";
+  fs::copy(VEGGO_CONTENT_DIR, content, fs::copy_options::recursive);
+  fs::path room = content / "templates" / "rooms" / "Random03.json";
+  auto j = nlohmann::json::parse(readFile(room));
+  bool found = false;
+  for (auto& child : j["root"]["children"]) {
+    if (child["name"] != "Sofa") continue;
+    child["position"][0] = 3.8;  // from 3.0 to 4.6; the bookshelf starts at 5.3
+    for (auto& c : child["components"])
+      if (c["fields"].contains("size")) c["fields"]["size"][0] = 1.6;
+    found = true;
+  }
+  ASSERT_TRUE(found);
+  std::ofstream(room, std::ios::binary) << j.dump(1);
+  std::ofstream(content / "resources" / "VeggoStageId.txt", std::ios::binary) << "0,1\n";
+
+  ToolRun r = runBinary("veggo-levels", {"verify", "--all", "--content", content.string(), "--jobs", "2"}, d);
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("room 2 dead ends: dead end: a gap of 0.70 between Sofa and Bookshelf at (10.95, 1.20)"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("room 3 dead ends: no dead end"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("level 6 (record 0): solved"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("1 without a solution or with a dead end"), std::string::npos) << r.output;
 }
