@@ -60,6 +60,9 @@ class Body:
                 return xa + (xb - xa) * (y - ya) / (yb - ya)
         return 70.0
 
+    def inside(self, x, y, margin=3.0):
+        return self.top < y < self.bottom and abs(x - 70) <= self.x(y) - 70 - margin
+
     def path(self):
         d = f"M{fmt(self.segs[0][0][0])} {fmt(self.segs[0][0][1])}"
         for _, c1, c2, p in self.segs:
@@ -458,10 +461,9 @@ def looks():
         top=ink(P("M26 100 L30 60 C14 58 10 30 32 26 C36 6 60 4 70 16 C80 4 104 6 108 26 C130 30 126 58 110 60 L114 100 Z", "#ffffff")
                 + P("M24 88 C50 96 90 96 116 88 L116 106 C90 112 50 112 24 106 Z", "#f0ede4"), 5)
         + lines(P("M52 58 L54 86") + P("M70 54 L70 86") + P("M88 58 L86 86"), "#d9d2c2", 3),
-        front=ink(L(112, 290, 134, 332, ' stroke-width="12"') + C(110, 270, 22, "#4a4f5c"), 5)
-        + L(112, 290, 134, 332, ' stroke="#6b4a2f" stroke-width="6" stroke-linecap="round"')
-        + ink(P("M98 262 C96 252 110 248 116 256 C126 256 126 274 116 278 C106 288 92 278 98 262 Z", "#ffffff"), 3)
-        + ink(C(109, 267, 7, "#ffc83a"), 3) + hand(120, 300, "#fbf1dc")))
+        front=stick(118, 288, 130, 334, "#6b4a2f", 7) + ink(C(110, 262, 25, "#3a3f4a"), 5) + C(110, 262, 19, "#5a606e")
+        + ink(P("M94 258 C92 244 108 240 116 246 C128 244 132 262 124 270 C116 282 96 278 94 264 Z", "#ffffff"), 3)
+        + ink(C(110, 259, 7.5, "#ffc83a"), 3) + C(108, 256, 2.5, "#fff6c8") + hand(126, 304, "#fbf1dc")))
 
     # 6 Magician: top hat, black cape, red bow tie, a wand and sparkles.
     L_.append(Look(
@@ -490,7 +492,7 @@ def looks():
     L_.append(Look(
         "Cat", colours=("#ffe8c4", "#ffd398", "#f0ae66"), feet="#f6c08a", tip="#eea45c", leaves="none",
         mouth="cat",
-        back=ink(P("M108 300 C138 290 140 250 126 220 C120 206 132 196 138 206 C146 230 146 300 112 318 Z", "#f6b46c"), 6),
+        back=ink(P("M106 300 C130 292 132 256 122 226 C118 212 126 204 132 210 C140 232 140 296 110 316 Z", "#f6b46c"), 6),
         over=lines(P("M70 76 L70 100") + P("M56 80 L60 100") + P("M84 80 L80 100")
                    + P("M16 220 L30 222") + P("M18 240 L32 240") + P("M124 220 L110 222") + P("M122 240 L108 240"),
                    "#d9823a", 6),
@@ -498,15 +500,15 @@ def looks():
             P("M30 186 L6 180") + P("M30 194 L6 198") + P("M110 186 L134 180") + P("M110 194 L134 198"), INK, 3),
         top=ink(P("M26 106 L22 36 L66 76 Z", "#ffd398") + P("M114 106 L118 36 L74 76 Z", "#ffd398"), 6)
         + P("M30 92 L29 52 L54 76 Z", "#f7a6b6") + P("M110 92 L111 52 L86 76 Z", "#f7a6b6")
-        + sprout(70, 70, 0.7)))
+))
 
     # 9 Cheerleader: red top, pleated skirt, a bow in the leaves and pom-poms.
     def pom(x, y, c1, c2):
         out = ""
         for i in range(12):
             a = math.radians(i * 30)
-            out += P(f"M{fmt(x)} {fmt(y)} L{fmt(x+24*math.cos(a-0.25))} {fmt(y+24*math.sin(a-0.25))} "
-                     f"L{fmt(x+24*math.cos(a+0.25))} {fmt(y+24*math.sin(a+0.25))} Z", c1 if i % 2 else c2)
+            out += P(f"M{fmt(x)} {fmt(y)} L{fmt(x+21*math.cos(a-0.25))} {fmt(y+21*math.sin(a-0.25))} "
+                     f"L{fmt(x+21*math.cos(a+0.25))} {fmt(y+21*math.sin(a+0.25))} Z", c1 if i % 2 else c2)
         return ink(out, 3)
     skirt = ""
     for i, x in enumerate(range(34, 106, 12)):
@@ -516,7 +518,7 @@ def looks():
         over=shirt(S, 212, 276, "#e9344a") + ink(P("M40 216 L70 252 L100 216", "none"), 0)
         + lines(P("M34 218 L70 254 L106 218"), "#ffffff", 7) + ink(skirt, 4),
         top=ink(P("M70 84 L46 70 L44 96 Z", "#e9344a") + P("M70 84 L94 70 L96 96 Z", "#e9344a") + C(70, 84, 7, "#ff6b7e"), 4),
-        front=pom(16, 248, "#ffd94a", "#e9344a") + pom(124, 248, "#ffd94a", "#e9344a")))
+        front=pom(24, 250, "#ffd94a", "#e9344a") + pom(116, 250, "#ffd94a", "#e9344a")))
 
     # 10 Zombie: grey-green skin, stitches, odd eyes, a torn shirt and a bandage.
     torn = "M" + " L".join(f"{fmt(x)} {fmt(y)}" for x, y in
@@ -536,22 +538,23 @@ def looks():
         "Pirate", leaves="none", roots=False, brows="angry", mouth="smirk",
         over=shirt(S, 214, 330, "#fbf8ee") + collar_v(214, "#fbf8ee", 30) + ink(P(S.band(262, 284, 3, 3), "#d2353f"))
         + ink(P("M94 276 L110 306 L98 308 Z", "#d2353f"), 4) + ink(P(S.band(286, 330, 3, 0), "#3b3a48")),
-        face=ink(E(92, 166, 15, 14, "#1a1a1a") + P("M22 140 L118 176", extra=' fill="none" stroke-width="4"'), 3)
+        face=lines(P("M80 158 L30 112") + P("M105 160 L124 140"), "#1a1a1a", 4) + ink(E(92, 167, 15, 14, "#1a1a1a"), 3)
         + ink(C(12, 200, 6, "none", ' stroke="#ffd24a" stroke-width="3"'), 0),
         top=ink(P("M6 92 C30 108 110 108 134 92 C128 70 114 44 70 42 C26 44 12 70 6 92 Z", "#1e1e26")
                 + P("M6 92 C34 80 106 80 134 92", extra=' fill="none" stroke="#ffd24a" stroke-width="4"'), 5)
         + ink(C(70, 64, 10, "#fff") + R(63, 70, 14, 8, "#fff", 2), 2.5) + C(66, 63, 2.5, INK) + C(74, 63, 2.5, INK)
         + lines(P("M56 80 L84 88 M84 80 L56 88"), "#fff", 4),
-        front=stick(16, 304, 30, 232, "#cfd6e0", 7) + ink(P("M10 296 C16 288 26 290 30 296", "#ffd24a"), 4)
-        + hand(16, 300, "#fbf1dc")))
+        front=ink(P("M20 292 C10 262 14 232 30 212 C28 236 28 262 30 290 Z", "#dfe5ee"), 4)
+        + ink(P("M8 292 C14 284 34 284 40 292 C34 296 14 296 8 292 Z", "#ffd24a") + R(19, 294, 10, 16, "#6b4a2f", 3), 4)
+        + hand(24, 304, "#fbf1dc")))
 
     # 12 Briefs: nothing on but heart-print briefs; blushing.
     L_.append(Look(
         "Briefs", eyes="happy", mouth="o", cheeks="#ff7b8e",
         over=ink(P("M" + f"{fmt(S.x(262))} 262 L{fmt(S.x(292))} 292 L96 304 L70 316 L44 304 L{fmt(140-S.x(292))} 292 "
-                   f"L{fmt(140-S.x(262))} 262 Q70 270 {fmt(S.x(262))} 262 Z", "#ffffff"))
-        + ink(P(S.band(260, 272, 3, 3), "#4f8fe8"), 4)
-        + "".join(P(f"M{x} {y} c-3 -5 -9 -2 -6 3 l6 6 l6 -6 c3 -5 -3 -8 -6 -3 Z", "#ff5f7e")
+                   f"L{fmt(140-S.x(262))} 262 Q70 270 {fmt(S.x(262))} 262 Z", "#8fd0ff"))
+        + ink(P(S.band(260, 272, 3, 3), "#2f6ad8"), 4)
+        + "".join(P(f"M{x} {y} c-3 -5 -9 -2 -6 3 l6 6 l6 -6 c3 -5 -3 -8 -6 -3 Z", "#ffffff")
                   for x, y in [(50, 282), (70, 290), (90, 282), (60, 300), (80, 300)]),
         face=ink(P("M112 142 C106 152 108 160 114 160 C120 160 122 152 112 142 Z", "#9fdcff"), 3)))
 
@@ -561,10 +564,10 @@ def looks():
         "Chubby", body=CB, cheeks="#f4839a", mouth="smile",
         face=ink(E(32, 196, 3, 3, "none") + E(108, 196, 3, 3, "none"), 0),
         over=lines(P("M66 262 Q70 268 74 262"), "#c9a67e", 4) + lines(P("M34 200 Q30 230 38 262"), "#ffffff", 8, ' opacity="0.7"'),
-        front=ink(C(120, 262, 20, "#f2b368") + C(120, 262, 7, "#fbf1dc"), 5)
+        front=f'<g transform="translate(-8 0)">{ink(C(120, 262, 20, "#f2b368") + C(120, 262, 7, "#fbf1dc"), 5)}'
         + P("M104 256 C106 244 118 240 128 244 C138 250 138 262 134 268 C128 262 120 256 112 262 C108 264 104 262 104 256 Z", "#ff86b4")
-        + lines(P("M112 250 l3 1 M124 248 l2 3 M130 256 l-1 3 M116 258 l3 -1"), "#fff", 2.5)
-        + hand(128, 282, "#fbf1dc")))
+        + lines(P("M112 250 l3 1 M124 248 l2 3 M130 256 l-1 3 M116 258 l3 -1"), "#fff", 2.5) + "</g>"
+        + hand(120, 282, "#fbf1dc")))
 
     # 14 Basketball: purple tank top with a number, headband, ball held up.
     L_.append(Look(
@@ -596,10 +599,10 @@ def looks():
     spikes = "M40 96 L30 58 L48 84 L46 34 L60 78 L66 12 L74 76 L88 30 L88 82 L106 52 L100 96 Z"
     L_.append(Look(
         "Punk", leaves="none", brows="angry", mouth="smirk", roots=False,
-        over=shirt(S, 214, 330, "#2a2a32") + ink(P("M60 214 L70 254 L80 214 Z", "#e8e2d8"), 4)
-        + ink(P("M46 214 L62 260 L56 214 Z M94 214 L78 260 L84 214 Z", "#3c3c48"), 4)
+        over=shirt(S, 226, 330, "#2a2a32") + ink(P("M60 228 L70 262 L80 228 Z", "#e8e2d8"), 4)
+        + ink(P("M46 228 L62 268 L56 228 Z M94 228 L78 268 L84 228 Z", "#3c3c48"), 4)
         + "".join(C(x, y, 2.6, "#d8dde6") for x, y in [(32, 240), (30, 256), (108, 240), (110, 256), (36, 272), (104, 272)])
-        + ink(R(26, 204, 88, 12, "#1a1a22", 5) + "".join(P(f"M{x} 204 L{x+4} 194 L{x+8} 204 Z", "#d8dde6") for x in range(32, 108, 14)), 3)
+        + ink(R(22, 220, 96, 12, "#1a1a22", 5) + "".join(P(f"M{x} 220 L{x+4} 212 L{x+8} 220 Z", "#d8dde6") for x in range(32, 106, 14)), 3)
         + ink(C(124, 176, 5, "none", ' stroke="#d8dde6" stroke-width="3"'), 0),
         top=ink(P(spikes, "#f03ca0"), 5) + lines(P("M66 22 L70 70") + P("M48 44 L56 80") + P("M88 40 L84 80"), "#ff8ccc", 3)))
 
@@ -611,7 +614,7 @@ def looks():
         face=ink(L(29, 160, 12, 154) + L(111, 160, 128, 154) + P("M65 162 C68 158 72 158 75 162", "none")
                  + C(47, 166, 20, "#bfe6f5", ' fill-opacity="0.35"') + C(93, 166, 20, "#bfe6f5", ' fill-opacity="0.35"'), 6)
         + lines(P("M36 158 C38 154 42 152 46 152") + P("M82 158 C84 154 88 152 92 152"), "#ffffff", 3, ' opacity="0.85"'),
-        front=ink(R(2, 262, 34, 44, "#c8453c", 3) + R(8, 268, 24, 10, "#f3e7c6", 2), 4) + hand(30, 286, "#fbf1dc")))
+        front=ink(R(5, 262, 34, 44, "#c8453c", 3) + R(11, 268, 24, 10, "#f3e7c6", 2), 4) + hand(32, 286, "#fbf1dc")))
 
     # 18 Party: striped cone hat, a blower, confetti and a balloon.
     conf = "".join(R(x, y, 6, 3, c, 1, f' transform="rotate({a} {x} {y})"') for x, y, c, a in
@@ -619,8 +622,8 @@ def looks():
                     (18, 300, "#b87aff", -20), (122, 306, "#ff9a4a", 40), (26, 26, "#5fb8ff", 30), (112, 20, "#ff5f7e", -10)])
     L_.append(Look(
         "Party", leaves="none", eyes="happy", mouth="none",
-        back=stick(110, 200, 118, 86, "#ffffff", 2) + ink(E(118, 58, 18, 22, "#ff5f7e") + P("M114 80 L122 80 L118 86 Z", "#ff5f7e"), 4)
-        + lines(P("M110 48 Q112 42 118 40"), "#ffd0da", 4),
+        back=stick(108, 200, 114, 86, "#ffffff", 2) + ink(E(114, 58, 17, 21, "#ff5f7e") + P("M110 79 L118 79 L114 86 Z", "#ff5f7e"), 4)
+        + lines(P("M106 48 Q108 42 114 40"), "#ffd0da", 4),
         face=ink(P("M70 196 L98 204 L98 210 L70 202 Z", "#5fb8ff"), 3)
         + ink(P("M98 207 C118 207 122 196 112 192 C104 190 102 200 110 200", "#ffd94a", ' fill="none" stroke="#ffd94a" stroke-width="5"'), 0),
         over=conf + ink(P(S.band(214, 226, 3, 3), "#ffd94a"), 4),
@@ -631,7 +634,7 @@ def looks():
     L_.append(Look(
         "Helmet", leaves="none", roots=False, brows="raised",
         over=shirt(S, 214, 330, "#5a7ab0") + ink(P(S.band(214, 300, 6, 6), "#ff8a2a")) + ink(P("M58 214 L70 244 L82 214 Z", "#5a7ab0"), 4)
-        + lines(P(S.band(252, 262, 2, 2)) + P(S.band(274, 284, 2, 2)), "#eef3f6", 5),
+        + ink(P(S.band(250, 260, 2, 2), "#eef3f6") + P(S.band(274, 284, 2, 2), "#eef3f6"), 3),
         top=ink(P("M16 100 C14 58 38 36 70 36 C102 36 126 58 124 100 Z", "#ffcc2e")
                 + P("M6 100 C30 92 110 92 134 100 C134 110 6 110 6 100 Z", "#f5b81e")
                 + R(62, 30, 16, 70, "#ffd95c", 6) + R(56, 62, 28, 20, "#7a7f8c", 5) + C(70, 72, 7, "#fff7c0"), 5),
@@ -660,15 +663,15 @@ def looks():
         over=shirt(S, 214, 330, "#f2c23a") + ink(P("M46 214 L62 262 L70 230 L78 262 L94 214 Z", "#22222c"), 4)
         + ink(P("M58 214 L70 232 L82 214 Z", "#ffffff"), 4) + bow_tie(220, "#d8283c")
         + "".join(sparkle(x, y, 4, "#fff8d0") for x, y in [(32, 248), (108, 274), (40, 296)]),
-        front=f'<g transform="translate(112 236) rotate(28)">{ink(fan, 3)}</g>' + stick(112, 236, 116, 262, "#b87a3a", 5)
-        + hand(114, 258, "#fbf1dc") + lines(P("M120 160 L132 152 M122 172 L136 172 M120 184 L132 192"), INK, 3)))
+        front=f'<g transform="translate(102 300) scale(0.85)">{ink(fan, 3)}</g>' + stick(102, 300, 106, 322, "#b87a3a", 5)
+        + hand(106, 318, "#fbf1dc") + lines(P("M120 160 L132 152 M122 172 L136 172 M120 184 L132 192"), INK, 3)))
 
     # 22 Regent: towering black pompadour, high-collar long coat with gold buttons.
     L_.append(Look(
         "Regent", leaves="none", brows="angry", mouth="flat", roots=False,
-        over=shirt(S, 212, 330, "#1e2230") + ink(R(38, 206, 64, 20, "#1e2230", 6), 4)
+        over=shirt(S, 222, 330, "#1e2230") + ink(R(34, 216, 72, 16, "#1e2230", 6), 4)
         + buttons(70, [238, 258, 278, 298], "#ffd24a", 4),
-        top=ink(P("M16 132 C10 92 24 68 52 62 C42 40 60 14 100 14 C132 14 140 40 130 56 C120 48 104 50 96 58 C116 66 126 90 124 132 "
+        top=ink(P("M16 132 C10 92 24 68 52 62 C42 40 60 14 98 14 C126 14 136 38 128 54 C118 46 104 50 96 58 C116 66 126 90 124 132 "
                   "C118 112 110 104 96 100 C80 96 60 96 44 100 C30 104 22 114 16 132 Z", "#1b1b22"), 6)
         + lines(P("M66 50 C76 30 104 24 124 34") + P("M40 86 C56 76 84 76 104 84"), "#54546a", 5)
         + ink(P("M16 132 L14 170 L22 168 L24 128 Z M124 132 L126 170 L118 168 L116 128 Z", "#1b1b22"), 4)))
@@ -677,8 +680,8 @@ def looks():
     erm = "".join(P(f"M{x} {y} l0 -5 l-2 5 l4 0 l-2 -5 Z", INK) for x, y in [(30, 228), (48, 234), (92, 234), (110, 228), (70, 238)])
     L_.append(Look(
         "King", leaves="none", roots=False,
-        defs='<linearGradient id="gold" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#ffe98a"/><stop offset="1" stop-color="#f5b840"/></linearGradient>',
-        back=cape("#c8283c", "#e84a5c", 104, 4),
+        defs='<linearGradient id="gold" x1="0%" y1="0%" x2="0%" y2="100%"><stop offset="0" stop-color="#ffe98a"/><stop offset="1" stop-color="#f5b840"/></linearGradient>',
+        back=cape("#c8283c", "#e84a5c", 104, -2),
         over=ink(P(S.band(212, 240, 4, 6), "#fbf8ee")) + erm + shirt(S, 240, 330, "#c8283c")
         + lines(P("M70 244 L70 326"), "#fbf8ee", 8) + buttons(70, [262, 290], "#ffd24a"),
         top=ink(P("M30 96 L26 42 L50 66 L70 30 L90 66 L114 42 L110 96 Z", "url(#gold)") + R(28, 80, 84, 18, "#f5b840", 6)
@@ -692,11 +695,12 @@ def looks():
                   + P("M30 82 L62 96 M110 82 L78 96") + P("M10 100 L24 92 M130 100 L116 92"), "#7a5230", 4)
     L_.append(Look(
         "Bird's Nest", leaves="none", brows="worried", mouth="o",
-        top=E(42, 82, 14, 18, "#cfe8f6", f' stroke="{INK}" stroke-width="4"') + C(40, 74, 3, "#9ac4de")
-        + ink(C(96, 70, 18, "#5fa8e8") + P("M80 68 C72 78 76 88 88 86 Z", "#4a8ed0") + P("M112 66 L126 60 L114 74 Z", "#ffb03a"), 5)
-        + C(102, 66, 3, INK) + ink(P("M60 58 L74 50 L62 46 Z", "#ff8e3a"), 0)
-        + ink(P("M8 96 C10 78 30 72 70 72 C110 72 130 78 132 96 C130 114 110 118 70 118 C30 118 10 114 8 96 Z", "#b07a44"), 6)
-        + twigs + ink(P("M52 44 C58 38 62 50 56 54", extra=' fill="none"'), 3)))
+        top=ink(P("M8 96 C10 78 30 72 70 72 C110 72 130 78 132 96 C130 114 110 118 70 118 C30 118 10 114 8 96 Z", "#b07a44"), 6)
+        + ink(E(36, 80, 11, 14, "#cfe8f6") + E(56, 78, 11, 14, "#f6f0dc"), 4) + C(33, 74, 2.5, "#9ac4de") + C(53, 72, 2.5, "#c9b890")
+        + ink(P("M8 96 C30 90 110 90 132 96 C130 114 110 118 70 118 C30 118 10 114 8 96 Z", "#b07a44"), 6) + twigs
+        + ink(P("M74 86 C72 62 86 50 100 50 C114 50 122 62 118 78 C124 80 128 86 132 82 C130 94 120 96 110 92 C98 96 82 96 74 86 Z", "#5fa8e8")
+              + P("M86 74 C94 70 102 74 104 84 C96 88 88 84 86 74 Z", "#4a8ed0") + P("M104 58 L116 56 L106 66 Z", "#ffb03a"), 5)
+        + C(102, 58, 2.8, INK) + C(103, 57, 1, "#fff")))
 
     # 25 Baseball: blue cap, pinstriped shirt, a bat on the shoulder, a ball in hand.
     L_.append(Look(
@@ -707,15 +711,15 @@ def looks():
         top=ink(P("M18 104 C16 62 38 40 70 40 C102 40 124 62 122 104 Z", "#2b4a9a")
                 + P("M20 104 C40 96 100 96 120 104 C110 124 30 124 20 104 Z", "#1f3a7a") + C(70, 42, 6, "#2b4a9a"), 5)
         + lines(P("M70 48 L70 96"), "#1f3a7a", 3) + ink(P(star(70, 76, 10, 5, 0.5), "#ffffff"), 3),
-        front=rot(ink(P("M120 180 L128 180 L126 300 L122 300 Z", "#d8a466"), 5), 14, 124, 250) + ink(C(122, 268, 12, "#fbf1dc"), 5)
-        + ball_baseball(14, 262, 12) + hand(22, 274, "#fbf1dc")))
+        front=rot(ink(P("M114 176 C114 170 126 170 126 176 L122 300 L118 300 Z", "#d8a466"), 5), 8, 120, 250) + hand(118, 270, "#fbf1dc")
+        + ball_baseball(20, 262, 12) + hand(26, 276, "#fbf1dc")))
 
     # 26 Pig: pink skin, floppy ears, a snout and a curly tail.
     L_.append(Look(
         "Pig", colours=("#ffe4ea", "#ffc7d3", "#f2a0b3"), feet="#e27d96", tip="#f08aa2", leaves="none", cheeks="#ff8aa6",
         mouth="smile",
-        back=lines(P("M118 280 C136 280 140 262 128 258 C118 256 120 272 132 270 C140 268 138 254 134 250"), INK, 9)
-        + lines(P("M118 280 C136 280 140 262 128 258 C118 256 120 272 132 270 C140 268 138 254 134 250"), "#ffb3c4", 4),
+        back=lines(P("M108 282 C128 284 134 264 122 258 C112 254 112 272 126 270 C134 268 134 254 130 248"), INK, 9)
+        + lines(P("M108 282 C128 284 134 264 122 258 C112 254 112 272 126 270 C134 268 134 254 130 248"), "#ffb3c4", 4),
         face=ink(E(70, 186, 18, 12, "#ff9fb6"), 5) + E(63, 186, 3.5, 5, "#b8546c") + E(77, 186, 3.5, 5, "#b8546c"),
         top=ink(P("M24 108 C12 90 12 66 22 54 C34 62 44 78 48 92 Z", "#ffb3c4") + P("M116 108 C128 90 128 66 118 54 C106 62 96 78 92 92 Z", "#ffb3c4"), 6)
         + sprout(70, 72, 0.7),
@@ -758,12 +762,12 @@ def looks():
         "Aloha", colours=("#fff5e6", "#fbdfbf", "#ebc196"), feet="#e9a27a", roots=False, mouth="grin", eyes="happy",
         over=shirt(S, 214, 330, "#2fb8b0") + shirt_flowers + lines(P("M70 226 L70 326"), "#1f8f88", 4) + ink(lei, 3),
         top=LEAVES + flower(28, 96, 24, "#ff4f6e", "#ffd94a"),
-        front=rot(ink(E(116, 290, 16, 20, "#d8944a") + E(116, 266, 12, 14, "#d8944a") + R(112, 190, 8, 70, "#8a5a2a", 2), 4)
-                  + C(116, 286, 5, INK) + lines(P("M114 196 L114 284 M118 196 L118 284"), "#fff", 1), 18, 116, 270)
-        + hand(110, 250, "#fbdfbf")))
+        front=rot(ink(R(106, 190, 8, 70, "#8a5a2a", 2) + E(110, 290, 16, 20, "#d8944a") + E(110, 266, 12, 14, "#d8944a"), 4)
+                  + C(110, 284, 5, INK) + lines(P("M108 196 L108 282 M112 196 L112 282"), "#fff", 1), 10, 110, 270)
+        + hand(104, 250, "#fbdfbf")))
 
     # 30 Kyonsea: pale hopper with a round official's cap, paper charm, robe and stiff sleeves.
-    charm = ink(R(56, 98, 28, 64, "#ffe45a", 1), 3) + lines(P("M64 108 L76 112 L64 120 L76 128 M70 132 L70 154 M62 142 L78 142"), "#d8283c", 3)
+    charm = ink(R(56, 98, 28, 64, "#ffe45a", 1), 3) + lines(C(70, 114, 6, "none") + P("M70 124 C62 130 78 136 70 142 C62 148 78 154 70 158"), "#d8283c", 3)
     L_.append(Look(
         "Kyonsea", colours=("#f2f6fb", "#dbe4ef", "#b7c4d8"), feet="#1e1e28", tip="#a8b4c8", leaves="none",
         eyes="sleepy", mouth="fangs", cheeks=None, roots=False,
@@ -788,9 +792,10 @@ def looks():
 
     # 32 Joker: two-point jester hat with bells, ruff collar, harlequin shirt, a card.
     harle = ""
-    for i, x in enumerate(range(18, 130, 20)):
-        for j, y in enumerate(range(232, 330, 24)):
-            harle += P(f"M{x} {y} L{x+10} {y+12} L{x} {y+24} L{x-10} {y+12} Z", "#e0323c" if (i + j) % 2 else "#ffd94a")
+    for i, x in enumerate(range(14, 130, 14)):
+        for j, y in enumerate(range(230, 330, 16)):
+            if all(S.inside(px, py, 4) for px, py in ((x + 7, y + 8), (x - 7, y + 8), (x, y + 16))):
+                harle += P(f"M{x} {y} L{x+7} {y+8} L{x} {y+16} L{x-7} {y+8} Z", "#e0323c" if (i + j) % 2 else "#ffd94a")
     L_.append(Look(
         "Joker", leaves="none", roots=False, mouth="grin", cheeks="#ff5f6e", eyes="wink",
         over=shirt(S, 214, 330, "#3a6ad8") + harle.replace('fill="#ffd94a"', 'fill="#ffd94a" fill-opacity="0.95"')
@@ -844,8 +849,8 @@ def looks():
         over=shirt(S, 214, 330, "#d8283c") + lines(P("M70 220 L70 326"), "#ffffff", 10) + ink(P(S.band(268, 282, 3, 3), "#22222c"))
         + ink(R(58, 264, 24, 22, "#ffd24a", 3) + R(64, 270, 12, 10, "#22222c", 1), 3)
         + ink(P("M28 216 C40 206 100 206 112 216 C110 228 30 228 28 216 Z", "#ffffff"), 4),
-        top=ink(P("M20 100 C24 60 50 30 84 26 C112 24 128 40 132 74 C120 56 108 52 100 60 C112 72 118 88 120 100 Z", "#d8283c")
-                + C(128, 86, 11, "#ffffff") + P("M14 100 C40 88 100 88 126 100 C128 110 126 116 122 118 C100 108 40 108 18 118 C14 112 12 106 14 100 Z", "#ffffff"), 6),
+        top=ink(P("M20 100 C24 60 50 30 84 26 C110 24 124 40 126 72 C116 56 106 52 100 60 C112 72 118 88 120 100 Z", "#d8283c")
+                + C(124, 84, 11, "#ffffff") + P("M14 100 C40 88 100 88 126 100 C128 110 126 116 122 118 C100 108 40 108 18 118 C14 112 12 106 14 100 Z", "#ffffff"), 6),
         front=ink(R(96, 290, 40, 36, "#3fae5a", 4) + R(112, 290, 8, 36, "#ffd24a") + R(96, 304, 40, 8, "#ffd24a")
                   + P("M116 290 C104 276 96 282 104 290 Z M116 290 C128 276 136 282 128 290 Z", "#ffd24a"), 4)
         + hand(100, 288, "#fbf1dc")))
@@ -868,7 +873,7 @@ def looks():
         over=shirt(S, 212, 330, "#3f2f8a") + "".join(P(star(x, y, 7, 5, 0.45), "#ffd94a") for x, y in [(40, 250), (96, 238), (60, 298), (92, 290)])
         + ink(P(S.band(212, 226, 3, 3), "#ffd94a"), 4),
         top=ink(P("M2 108 C30 90 110 90 138 108 C118 122 22 122 2 108 Z", "#3f2f8a")
-                + P("M24 104 C40 70 52 40 64 18 C72 4 88 -2 108 8 C94 10 86 20 84 34 C88 56 104 80 116 104 Z", "#4f3aa8"), 5)
+                + P("M24 104 C40 70 52 42 64 22 C72 10 88 4 108 12 C94 14 86 22 84 36 C88 58 104 80 116 104 Z", "#4f3aa8"), 5)
         + P(star(56, 64, 8, 5, 0.45), "#ffd94a") + P(star(88, 80, 6, 5, 0.45), "#ffd94a")
         + P("M76 40 A10 10 0 1 0 84 58 A7 7 0 1 1 76 40 Z", "#ffd94a"),
         front=stick(124, 150, 124, 350, "#7a5230", 7) + ink(C(124, 138, 13, "#7adcff"), 4) + C(120, 134, 4, "#ffffff")
@@ -911,34 +916,39 @@ def looks():
     # 43 Golf: visor, argyle vest over a white shirt, an iron and a ball on a tee.
     argyle = ""
     for i, x in enumerate(range(30, 120, 20)):
-        argyle += P(f"M{x} 240 L{x+10} 256 L{x} 272 L{x-10} 256 Z", "#2b3d6b" if i % 2 else "#d8283c")
-        argyle += P(f"M{x+10} 272 L{x+20} 288 L{x+10} 304 L{x} 288 Z", "#d8283c" if i % 2 else "#2b3d6b")
+        if S.inside(x - 10, 256, 4) and S.inside(x + 10, 256, 4):
+            argyle += P(f"M{x} 240 L{x+10} 256 L{x} 272 L{x-10} 256 Z", "#2b3d6b" if i % 2 else "#d8283c")
+        if S.inside(x, 288, 4) and S.inside(x + 20, 288, 4) and S.inside(x + 10, 304, 4):
+            argyle += P(f"M{x+10} 272 L{x+20} 288 L{x+10} 304 L{x} 288 Z", "#d8283c" if i % 2 else "#2b3d6b")
     L_.append(Look(
         "Golf", roots=False, mouth="smile",
         over=shirt(S, 212, 330, "#ffffff") + shirt(S, 228, 312, "#f2e6c8") + argyle + ink(P(S.band(228, 312, 4, 4), "none"))
         + ink(P("M52 214 L70 228 L88 214 L80 210 L70 220 L60 210 Z", "#ffffff"), 3),
-        top=ink(P("M20 104 C40 96 100 96 120 104 L120 114 C100 106 40 106 20 114 Z", "#ffffff")
-                + P("M30 110 C50 104 90 104 110 110 C112 128 28 128 30 110 Z", "#3fae5a"), 4),
+leaves="none",
+        top=ink(P("M14 104 C10 72 34 56 72 56 C106 56 128 70 126 100 Z", "#c9b488"), 6)
+        + lines(P("M24 92 L120 92 M30 76 L112 76 M46 64 L96 64 M40 60 L34 102 M62 57 L58 100 M86 57 L86 100 M108 64 L112 100"), "#a8926a", 3)
+        + ink(P("M16 100 C40 92 100 92 124 100 C128 112 112 118 70 118 C28 118 12 112 16 100 Z", "#b09a6e") + C(72, 56, 5, "#a8926a"), 5)
+        + sprout(70, 52, 0.7),
         front=stick(128, 180, 116, 330, "#b0b8c4", 4) + ink(P("M108 326 L124 324 L128 338 L104 340 Z", "#b0b8c4"), 4)
         + ink(C(40, 346, 6, "#ffffff") + L(40, 352, 40, 358), 3) + hand(124, 240, "#fbf1dc")))
 
     # 44 Brave: hero's circlet, blue cape, tunic, a sword and a round shield.
     L_.append(Look(
         "Brave", roots=False, brows="angry", mouth="smile",
-        back=cape("#3a6ad8", "#254aa8", 110, 2),
+        back=cape("#3a6ad8", "#254aa8", 110, -2),
         over=shirt(S, 212, 330, "#8a5a32") + ink(P(S.band(270, 282, 3, 3), "#4a2e1a")) + ink(R(62, 268, 16, 16, "#ffd24a", 3), 3)
         + ink(P("M46 212 L70 240 L94 212", "none"), 0),
         top=ink(P(S.band(108, 120, 3, 3), "#ffd24a"), 4) + ink(P("M70 104 L80 114 L70 126 L60 114 Z", "#4fc0ff"), 4),
-        front=ink(P("M124 120 L132 120 L132 262 L128 272 L124 262 Z", "#d8dee8"), 4)
-        + ink(R(112, 262, 32, 8, "#ffd24a", 3) + R(124, 270, 8, 24, "#7a4a2a", 2) + C(128, 298, 6, "#ffd24a"), 4)
-        + hand(128, 282, "#fbf1dc")
-        + ink(C(20, 272, 24, "#c8283c") + C(20, 272, 14, "#e8e2d8"), 5) + ink(P(star(20, 272, 9, 4, 0.4), "#c8283c"), 2.5)))
+        front=ink(P("M116 124 L124 112 L132 124 L132 262 L116 262 Z", "#d8dee8"), 4) + lines(P("M124 124 L124 256"), "#aab4c4", 3)
+        + ink(R(106, 262, 36, 8, "#ffd24a", 3) + R(120, 270, 8, 24, "#7a4a2a", 2) + C(124, 298, 6, "#ffd24a"), 4)
+        + hand(124, 282, "#fbf1dc")
+        + ink(C(26, 274, 23, "#c8283c") + C(26, 274, 14, "#e8e2d8"), 5) + ink(P(star(26, 274, 9, 4, 0.4), "#c8283c"), 2.5)))
 
     # 45 Metal: a polished steel body with seams, rivets and a grille mouth.
     L_.append(Look(
         "Metal", leaves="metal", eyes="glow", mouth="none", cheeks=None, roots=False,
-        colours=("#f6f8fb", "#c9d0dc", "#7f8a9e"), feet="#8a94a6", tip="#6a7488",
-        defs='<linearGradient id="chrome" x1="0" y1="0" x2="1" y2="0"><stop offset="0" stop-color="#eef2f7"/>'
+        colours=("#ffffff", "#d8dee8", "#9ea8ba"), feet="#9aa4b4", tip="#7a8498",
+        defs='<linearGradient id="chrome" x1="0%" y1="0%" x2="100%" y2="0%"><stop offset="0" stop-color="#eef2f7"/>'
              '<stop offset="0.3" stop-color="#ffffff"/><stop offset="0.55" stop-color="#b4bcca"/><stop offset="1" stop-color="#6f7a8e"/></linearGradient>',
         over=lines(P(S.band(126, 126.5, 6, 6)) + P(S.band(214, 214.5, 6, 6)) + P("M70 214 L70 320"), "#6f7a8e", 3)
         + "".join(C(x, y, 3, "#eef2f7", f' stroke="{INK}" stroke-width="2"') for x, y in
@@ -952,11 +962,12 @@ def looks():
         back=ink(P("M2 140 C8 110 16 96 26 104 L30 200 C12 250 6 300 10 340 L130 340 C134 300 128 250 110 200 L114 104 C124 96 132 110 138 140 C130 200 138 290 136 344 L4 344 C2 290 10 200 2 140 Z", "#1a1420"), 5)
         + ink(P("M26 104 C12 130 10 180 22 214 L34 214 Z", "#b01c2e") + P("M114 104 C128 130 130 180 118 214 L106 214 Z", "#b01c2e"), 4),
         over=shirt(S, 212, 330, "#1a1420") + ink(P("M50 212 L70 244 L90 212 Z", "#fbfbf6"), 4)
+        + ink(P("M2 118 C14 150 22 190 40 216 L18 218 C8 190 2 160 2 118 Z", "#b01c2e") + P("M138 118 C126 150 118 190 100 216 L122 218 C132 190 138 160 138 118 Z", "#b01c2e"), 5)
         + ink(C(70, 252, 9, "#e8b83a") + C(70, 252, 4, "#b01c2e"), 3)
         + lines(P("M52 214 Q62 236 70 244 Q78 236 88 214"), INK, 2),
         top=ink(P("M18 140 C10 92 34 68 70 68 C106 68 130 92 122 140 C118 120 110 108 96 104 C84 112 76 118 70 132 C64 118 56 112 44 104 C30 108 22 120 18 140 Z", "#17131c"), 6)
         + lines(P("M34 92 C48 82 60 84 66 96") + P("M106 92 C92 82 80 84 74 96"), "#4a4058", 4)
-        + ink(P("M106 36 C112 28 120 28 124 34 C128 28 136 28 140 34 C134 34 130 40 124 42 C118 40 112 34 106 36 Z", "#1a1420"), 3)))
+        + ink(P("M98 36 C104 28 112 28 116 34 C120 28 128 28 132 34 C126 34 122 40 116 42 C110 40 104 34 98 36 Z", "#1a1420"), 3)))
 
     # 47 Primitive: wild hair with a bone, a spotted pelt, a wooden club.
     spots = "".join(E(x, y, 5, 4, "#6a3a1a") for x, y in [(44, 250), (64, 270), (90, 252), (52, 296), (82, 292), (104, 276), (34, 274)])
@@ -970,7 +981,7 @@ def looks():
                   "C116 108 100 100 70 100 C40 100 24 108 14 120 Z", "#5a3a22"), 6)
         + ink(P("M44 72 L96 56", extra=' fill="none" stroke-width="14"'), 0) + stick(46, 72, 94, 58, "#fbf6e4", 6)
         + ink(C(42, 68, 5, "#fbf6e4") + C(46, 77, 5, "#fbf6e4") + C(96, 54, 5, "#fbf6e4") + C(98, 63, 5, "#fbf6e4"), 3),
-        front=rot(ink(P("M118 330 L112 250 C106 210 118 186 130 190 C142 194 138 230 130 250 L126 330 Z", "#9a6a3c"), 5)
+        front=rot(ink(P("M114 330 L108 250 C102 212 112 188 124 190 C136 194 134 230 126 250 L122 330 Z", "#9a6a3c"), 5)
                   + lines(P("M118 214 L124 220 M124 236 L130 232"), "#6a4424", 3), 8, 122, 300)
         + hand(118, 290, "#ecc99c")))
 
@@ -990,18 +1001,18 @@ def looks():
                   for x, y in [(8, 140), (130, 180), (14, 320)])))
 
     # 49 Pharaoh: striped headcloth, broad collar, braided beard, a crook.
-    nemes = "M70 56 C36 56 20 76 18 104 L4 232 L36 232 L36 134 C40 116 52 108 70 108 C88 108 100 116 104 134 L104 232 L136 232 L122 104 C120 76 104 56 70 56 Z"
+    nemes = "M70 54 C34 54 16 78 16 112 L4 236 L32 236 L32 142 C32 128 46 124 70 124 C94 124 108 128 108 142 L108 236 L136 236 L124 112 C124 78 106 54 70 54 Z"
     L_.append(Look(
         "Pharaoh", leaves="none", roots=False, eyes="dot", mouth="flat",
         over=ink(P("M14 214 C30 250 110 250 126 214 C110 200 30 200 14 214 Z", "#ffd24a"), 5)
         + lines(P("M22 220 C40 244 100 244 118 220"), "#2f6ad8", 5) + lines(P("M30 226 C46 240 94 240 110 226"), "#d8283c", 4)
         + shirt(S, 240, 330, "#fbf8ee") + ink(P(S.band(240, 330, 6, 0), "none")) + ink(P(S.band(258, 268, 2, 2), "#ffd24a"), 3),
-        back=ink(P(nemes, "#ffd24a"), 6),
         face=ink(P("M62 208 L78 208 L76 246 L64 246 Z", "#2f6ad8"), 4) + lines(P("M64 218 L76 218 M64 228 L76 228 M64 238 L76 238"), "#ffd24a", 3)
-        + lines(P("M36 166 L26 168") + P("M104 166 L114 168"), INK, 4),
-        top=ink(P(nemes, "none"), 6) + lines(P("M30 80 L110 80") + P("M22 100 L118 100") + P("M10 150 L34 150 M106 150 L130 150")
-                                              + P("M8 180 L36 180 M104 180 L132 180") + P("M6 206 L36 206 M104 206 L134 206")
-                                              + P("M46 62 L94 62"), "#2f6ad8", 7)
+        + lines(P("M38 168 L30 170") + P("M102 168 L110 170"), INK, 4),
+        top=ink(P(nemes, "#ffd24a"), 6) + lines(P("M36 70 C56 62 84 62 104 70") + P("M22 92 C48 80 92 80 118 92") + P("M18 112 C46 102 94 102 122 112")
+                                                 + P("M9 160 L32 160 M108 160 L131 160") + P("M7 184 L32 184 M108 184 L133 184") + P("M6 208 L32 208 M108 208 L134 208"),
+                                                 "#2f6ad8", 7)
+        + ink(P("M32 142 C32 128 46 124 70 124 C94 124 108 128 108 142 C96 134 84 132 70 132 C56 132 44 134 32 142 Z", "#2f6ad8"), 4)
         + ink(P("M70 56 C64 64 64 74 70 80 C76 74 76 64 70 56 Z", "#ffd24a"), 4) + C(70, 68, 2.5, "#d8283c"),
         front=stick(124, 170, 124, 330, "#2f6ad8", 6) + lines(P("M124 170 C124 150 104 150 106 166"), INK, 12)
         + lines(P("M124 170 C124 150 104 150 106 166"), "#ffd24a", 6) + lines("".join(P(f"M{121} {y} L127 {y}") for y in range(186, 330, 16)), "#ffd24a", 4)
@@ -1028,9 +1039,9 @@ def looks():
 def render(look, number):
     b = look.body
     c0, c1, c2 = look.colours
-    defs = (f'<linearGradient id="skin" x1="0" y1="0" x2="1" y2="0"><stop offset="0" stop-color="{c0}"/>'
+    defs = (f'<linearGradient id="skin" x1="0%" y1="0%" x2="100%" y2="0%"><stop offset="0" stop-color="{c0}"/>'
             f'<stop offset="0.55" stop-color="{c1}"/><stop offset="1" stop-color="{c2}"/></linearGradient>'
-            f'<linearGradient id="tip" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="{look.tip}" stop-opacity="0"/>'
+            f'<linearGradient id="tip" x1="0%" y1="0%" x2="0%" y2="100%"><stop offset="0" stop-color="{look.tip}" stop-opacity="0"/>'
             f'<stop offset="1" stop-color="{look.tip}" stop-opacity="0.75"/></linearGradient>' + look.defs)
     fill = "url(#chrome)" if "chrome" in look.defs else "url(#skin)"
     chubby = b is CHUBBY_BODY
