@@ -15,6 +15,7 @@
 #include "game/ads/MAXAdManager.h"
 #include "game/character/BottleControl.h"
 #include "game/character/StepTracer.h"
+#include "game/economy/EconomyComponents.h"
 #include "game/flow/GameContext.h"
 #include "game/flow/LevelFlowComponents.h"
 #include "game/flow/ScreenTracer.h"
@@ -37,6 +38,7 @@ void registerGameComponents() {
   registerLevelFlowComponents();
   registerLocalizationComponents();
   registerAdsComponents();
+  registerEconomyComponents();
 }
 
 // A refused ad configuration leaves the game without ads, never without a game.

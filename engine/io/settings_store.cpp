@@ -172,6 +172,7 @@ struct SettingsStore::Impl {
   sqlite3_stmt* keysStmt = nullptr;
   WriteListener onWrite;
   DeleteListener onDelete;
+  int batchDepth = 0;
 
   ~Impl() { close(); }
 
@@ -503,6 +504,22 @@ void SettingsStore::setString(std::string_view key, std::string_view v) {
   value.type = SettingValue::Type::String;
   value.s = std::string(v);
   impl_->write(key, value);
+}
+
+void SettingsStore::beginBatch() {
+  if (impl_->batchDepth++ > 0 || !impl_->db) return;
+  if (sqlite3_exec(impl_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    Log::error(std::string(kLogPrefix) + "could not start a transaction (" + sqlite3_errmsg(impl_->db) +
+               "); writes go one by one");
+}
+
+void SettingsStore::commitBatch() {
+  if (impl_->batchDepth == 0) return;
+  if (--impl_->batchDepth > 0 || !impl_->db || sqlite3_get_autocommit(impl_->db)) return;
+  if (sqlite3_exec(impl_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Log::error(std::string(kLogPrefix) + "could not commit a transaction (" + sqlite3_errmsg(impl_->db) + ")");
+    sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 }
 
 bool SettingsStore::has(std::string_view key) const {

@@ -44,11 +44,27 @@ class SettingsStore {
   float getFloat(std::string_view key, float def = 0.f) const;
   std::string getString(std::string_view key, std::string_view def = {}) const;
 
-  // Each write is its own committed transaction and replaces the key's value and type.
+  // Each write is its own committed transaction (outside a batch) and replaces the key's value and type.
   // A failed write logs an error and leaves the old value. NaN is refused with a warning.
   void setInt(std::string_view key, int v);
   void setFloat(std::string_view key, float v);
   void setString(std::string_view key, std::string_view v);
+
+  // Groups the writes between begin and commit into one transaction: after a crash either all
+  // of them are in the file or none. Groups nest (the outer one commits); listeners still run
+  // per write. Prefer the Batch guard.
+  void beginBatch();
+  void commitBatch();
+  class Batch {
+   public:
+    explicit Batch(SettingsStore& s) : s_(s) { s_.beginBatch(); }
+    ~Batch() { s_.commitBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    SettingsStore& s_;
+  };
 
   bool has(std::string_view key) const;
   void remove(std::string_view key);  // "delete"; a missing key is not an error

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/tween/tween.h"
+#include "game/services/TextTrace.h"
 #include "game/world/WorldControl.h"
 
 namespace veggo {
@@ -37,8 +38,8 @@ void InGame::setUp() {
   Init();
 
   if (world) {
-    if (currentLevel) currentLevel->text = std::to_string(world->currentLevel);
-    if (nextLevel) nextLevel->text = std::to_string(world->currentLevel + 1);
+    SetText(currentLevel.get(), std::to_string(world->currentLevel));
+    SetText(nextLevel.get(), std::to_string(world->currentLevel + 1));
   }
 
   if (VegIcon && startPos) {

@@ -6,7 +6,7 @@
 namespace veggo {
 
 std::optional<SettingType> settingTypeOf(std::string_view key) {
-  static constexpr std::array<std::pair<std::string_view, SettingType>, 7> kKeys{{
+  static constexpr std::array<std::pair<std::string_view, SettingType>, 8> kKeys{{
       {"currentlevel", SettingType::Int},
       {"spawnPosX", SettingType::Float},
       {"coin", SettingType::Int},
@@ -14,6 +14,7 @@ std::optional<SettingType> settingTypeOf(std::string_view key) {
       {"skinNum", SettingType::Int},
       {"unlockedData", SettingType::String},
       {"lastTapTime", SettingType::String},
+      {"pendingCoin", SettingType::Int},
   }};
   for (auto& [k, t] : kKeys)
     if (k == key) return t;

@@ -23,6 +23,14 @@ class SingletonComponent : public eng::Component {
     return instance.get();
   }
 
+  // The same without the error line when there is none (optional collaborators).
+  static T* Find() {
+    if (!instance) {
+      if (eng::Engine* e = gameEngine()) instance = e->findComponent<T>(true);
+    }
+    return instance.get();
+  }
+
   void onCreate() override { CheckInstance(); }
 
  protected:

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "game/services/DisplayLanguage.h"
+#include "game/services/TextTrace.h"
 
 namespace veggo {
 
@@ -21,7 +22,7 @@ void LocalizeUGUIText::onCreate() {
 
 void LocalizeUGUIText::apply(eng::Text& text, const std::string& words, const eng::AssetRef& font, int fontSize,
                              float lineSpacing, float margin) {
-  if (!words.empty()) text.text = words;
+  if (!words.empty()) SetText(&text, words);
   if (fontSize != 0) text.fontSize = fontSize;
   if (font) text.font = font;
   if (lineSpacing != 0) text.lineSpacing = lineSpacing;

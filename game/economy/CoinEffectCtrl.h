@@ -1,0 +1,35 @@
+#pragma once
+// The coin effect every payout uses: coins burst out around the panel, fly to the wallet's coin
+// icon, the wallet counts up and its background shakes. The coin images are scene objects reused
+// by every effect; an effect creates and destroys nothing.
+
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/tween/tween.h"
+#include "game/flow/SingletonComponent.h"
+
+namespace veggo {
+
+class CoinEffectCtrl : public SingletonComponent<CoinEffectCtrl> {
+ public:
+  eng::Ref<eng::Transform> coinBG;
+  eng::Ref<eng::Transform> coinIcon;
+  eng::Ref<eng::Object> coinViewGet;
+  eng::Ref<eng::Transform> coinFxContainer;
+  std::vector<eng::Ref<eng::Transform>> coinFx;
+
+  // Seconds from the call: the count-up runs from kCountStart to kCountEnd.
+  static constexpr float kCountStart = 0.7f;
+  static constexpr float kCountEnd = 1.2f;
+  static constexpr float kBurstRadius = 200.f;
+
+  // Pays `getCoin` coins with the effect.
+  void GetCoinEffect(int getCoin);
+  void hidePnl();
+
+ private:
+  eng::TweenHandle punch_;
+};
+
+}  // namespace veggo

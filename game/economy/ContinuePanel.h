@@ -1,0 +1,25 @@
+#pragma once
+// The continue offer after a miss in a generated level: a rewarded advertisement revives the
+// character where it missed; declining leads to the fail screen.
+
+#include "engine/core/engine.h"
+#include "engine/ui/ui.h"
+
+namespace veggo {
+
+class ContinuePanel : public eng::Component {
+ public:
+  static inline eng::Ref<ContinuePanel> instance;
+
+  eng::Ref<eng::Button> continueButton;
+  eng::Ref<eng::Button> noContinueButton;
+
+  void onCreate() override { instance = this; }
+
+  void PushContinue();
+  void Revive();
+  void levelFail();
+  void DisplayTexts();
+};
+
+}  // namespace veggo

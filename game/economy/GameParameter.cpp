@@ -1,0 +1,154 @@
+#include "game/economy/GameParameter.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/io/settings.h"
+#include "game/economy/AdCalls.h"
+#include "game/economy/EconomyKeys.h"
+#include "game/economy/LevelComplete.h"
+#include "game/economy/LevelFail.h"
+#include "game/economy/SkinSelector.h"
+#include "game/services/TextTrace.h"
+
+namespace veggo {
+
+const std::array<int, GameParameter::kLadderSteps> GameParameter::kGachaCosts{
+    50,  60,  90,  100, 110, 120, 130, 140, 150, 160,  //
+    180, 190, 200, 210, 220, 230, 250, 260, 270, 280,  //
+    290, 300, 320, 330, 340, 350, 360, 370, 380, 400,  //
+    410, 420, 430, 440, 450, 470, 480, 490, 500, 510,  //
+    520, 540, 550, 560, 570, 580, 590, 610, 620, 630};
+
+const std::array<int, GameParameter::kLadderSteps> GameParameter::kAdGetCoins{
+    30,  40,  50,  60,  70,  70,  80,  80,  90,  100,  //
+    110, 110, 120, 130, 130, 140, 150, 160, 160, 170,  //
+    170, 180, 190, 200, 200, 210, 220, 220, 230, 240,  //
+    250, 250, 260, 260, 270, 280, 290, 290, 300, 310,  //
+    310, 320, 330, 340, 340, 350, 350, 370, 370, 380};
+
+int GameParameter::clampStep(int step) { return std::clamp(step, 0, kLadderSteps - 1); }
+
+void GameParameter::onFirstFrame() {
+  LoadParameters();
+  subscribeTexts();
+}
+
+void GameParameter::LoadParameters() {
+  eng::SettingsStore& st = eng::Settings::of(engine());
+  int coin = st.getInt(keys::kCoin, 0);
+  int pending = st.getInt(keys::kPendingCoin, 0);
+  if (st.has(keys::kPendingCoin)) {
+    // A count-up was cut short (the game was killed or the scene reloaded): pay the rest now.
+    eng::SettingsStore::Batch batch(st);
+    if (pending > 0) {
+      eng::Log::info("GameParameter: adding " + std::to_string(pending) + " coins of an unfinished payout",
+                     object().name());
+      coin += pending;
+      st.setInt(keys::kCoin, coin);
+    } else {
+      eng::Log::warning("GameParameter: ignoring a pending payout of " + std::to_string(pending), object().name());
+    }
+    st.remove(keys::kPendingCoin);
+  }
+  storedCoin = coin;
+  int step = st.getInt(keys::kGachaCostIndex, 0);
+  if (step != clampStep(step)) {
+    eng::Log::warning("GameParameter: stored gachaCostIndex " + std::to_string(step) + " is outside 0-" +
+                          std::to_string(kLadderSteps - 1) + "; using " + std::to_string(clampStep(step)),
+                      object().name());
+    step = clampStep(step);
+  }
+  gachaCostIndex = step;
+  gachaCost = gachaCostList[gachaCostIndex];
+  skinPanelAdGetCoin = adGetCoinList[gachaCostIndex];
+}
+
+void GameParameter::subscribeTexts() {
+  subscribed_ = true;
+  storedCoin.subscribe([this](const int&) {
+    SetCoinText();
+    CheckNotificationBadge();
+  }).addTo(*this);
+  getCoin.subscribe([this](const int&) { SetGetCoinText(); }).addTo(*this);
+  gachaCost.subscribe([this](const int&) { SetGachaCostText(); }).addTo(*this);
+  skinPanelAdGetCoin.subscribe([this](const int&) { SetAdGetCoinText(); }).addTo(*this);
+  clearAdGetCoin.subscribe([this](const int&) { SetAdGetCoinText(); }).addTo(*this);
+  failedAdGetCoin.subscribe([this](const int&) { SetAdGetCoinText(); }).addTo(*this);
+}
+
+void GameParameter::SetCoinText() {
+  const std::string text = std::to_string(storedCoin.value());
+  for (auto& t : storedCoinTexts) SetText(t.get(), text);
+  eng::Settings::of(engine()).setInt(keys::kCoin, storedCoin.value());
+}
+
+void GameParameter::SetGetCoinText() { SetText(getCoinText.get(), "+" + std::to_string(getCoin.value())); }
+
+void GameParameter::SetGachaCostText() {
+  if (SkinSelector* s = SkinSelector::Find())
+    SetText(s->gachaCostText.get(), std::to_string(gachaCostList[clampStep(gachaCostIndex)]));
+}
+
+void GameParameter::SetAdGetCoinText() {
+  if (SkinSelector* s = SkinSelector::Find())
+    SetText(s->skinPanelAdGetCoinText.get(), "+" + std::to_string(adGetCoinList[clampStep(gachaCostIndex)]));
+  if (LevelComplete) SetText(LevelComplete->clearAdGetCoinText.get(), "+" + std::to_string(clearAdGetCoin.value()));
+  if (LevelFail) SetText(LevelFail->failedAdGetCoinText.get(), "+" + std::to_string(failedAdGetCoin.value()));
+}
+
+void GameParameter::CheckNotificationBadge() {
+  if (!notificationBadge) return;
+  SkinSelector* s = SkinSelector::Find();
+  bool anyLocked = s && !s->lockSkinButtons.empty();
+  notificationBadge->setActive(hasGachaCost() && anyLocked);
+}
+
+void GameParameter::IncreaseGachaCost() {
+  // The last draw leaves the price and the bonus on the last step.
+  gachaCostIndex = clampStep(gachaCostIndex + 1);
+  gachaCost = gachaCostList[gachaCostIndex];
+  skinPanelAdGetCoin = adGetCoinList[gachaCostIndex];
+  eng::Settings::of(engine()).setInt(keys::kGachaCostIndex, gachaCostIndex);
+}
+
+void GameParameter::PushAdGetCoin(const std::string& buttonName) {
+  eng::Ref<GameParameter> self(this);
+  adcalls::ShowRewardedAd([self, buttonName] {
+    if (!self) return;
+    if (buttonName == "skin") {
+      if (SkinSelector* s = SkinSelector::Instance()) s->SkinPanelAdGetCoin();
+    }
+    if (buttonName == "clear") {
+      if (self->LevelComplete) self->LevelComplete->ClearAdGetCoin();
+      adcalls::ResetInsteTimer();
+    }
+    if (buttonName == "failed") {
+      if (self->LevelFail) self->LevelFail->FailedAdGetCoin();
+    }
+  });
+}
+
+void GameParameter::ChangeCoin(int delta, int paidFromPending) {
+  eng::SettingsStore& st = eng::Settings::of(engine());
+  eng::SettingsStore::Batch batch(st);
+  if (paidFromPending != 0) {
+    int left = st.getInt(keys::kPendingCoin, 0) - paidFromPending;
+    if (left > 0)
+      st.setInt(keys::kPendingCoin, left);
+    else
+      st.remove(keys::kPendingCoin);
+  }
+  if (delta == 0) return;
+  int before = storedCoin.value();
+  storedCoin = before + delta;
+  if (!subscribed_) st.setInt(keys::kCoin, storedCoin.value());
+}
+
+void GameParameter::AddPendingCoin(int amount) {
+  if (amount == 0) return;
+  eng::SettingsStore& st = eng::Settings::of(engine());
+  st.setInt(keys::kPendingCoin, st.getInt(keys::kPendingCoin, 0) + amount);
+}
+
+}  // namespace veggo

@@ -1,0 +1,66 @@
+#pragma once
+// The player's coins: the wallet, the latest payout, the gacha price ladder with the player's
+// step on it and the coin bonuses of the three advertisement buttons. Every label showing one of
+// these numbers follows its observable value. Coins come in only through the coin effect and go
+// out only through a gacha draw.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/reactive/reactive.h"
+#include "engine/ui/ui.h"
+#include "game/flow/SingletonComponent.h"
+
+namespace veggo {
+
+class LevelComplete;
+class LevelFail;
+
+class GameParameter : public SingletonComponent<GameParameter> {
+ public:
+  static constexpr int kLadderSteps = 50;
+  static const std::array<int, kLadderSteps> kGachaCosts;
+  static const std::array<int, kLadderSteps> kAdGetCoins;
+
+  eng::Ref<veggo::LevelComplete> LevelComplete;
+  eng::Ref<veggo::LevelFail> LevelFail;
+  eng::ObservableInt storedCoin{0};
+  eng::ObservableInt getCoin{0};
+  std::vector<eng::Ref<eng::Text>> storedCoinTexts;
+  eng::Ref<eng::Text> getCoinText;
+  eng::Ref<eng::Object> notificationBadge;
+  eng::ObservableInt gachaCost{0};
+  eng::ObservableInt skinPanelAdGetCoin{0};
+  eng::ObservableInt clearAdGetCoin{50};
+  eng::ObservableInt failedAdGetCoin{30};
+  int ClearCoin = 20;
+  const std::vector<int> gachaCostList{kGachaCosts.begin(), kGachaCosts.end()};
+  int gachaCostIndex = 0;
+  const std::vector<int> adGetCoinList{kAdGetCoins.begin(), kAdGetCoins.end()};
+
+  void onFirstFrame() override;
+
+  void LoadParameters();
+  void SetCoinText();
+  void SetGetCoinText();
+  void SetGachaCostText();
+  void SetAdGetCoinText();
+  void CheckNotificationBadge();
+  bool hasGachaCost() const { return storedCoin.value() >= gachaCost.value(); }
+  void IncreaseGachaCost();
+  void PushAdGetCoin(const std::string& buttonName);
+
+  // The wallet moves by `delta` (a count-up step or a draw's price); the part of a payout not
+  // yet counted moves by -`paidFromPending` in the same store transaction.
+  void ChangeCoin(int delta, int paidFromPending = 0);
+  // Marks `amount` as promised but not yet in the wallet, so a kill during the count-up keeps it.
+  void AddPendingCoin(int amount);
+
+ private:
+  static int clampStep(int step);
+  void subscribeTexts();
+  bool subscribed_ = false;  // the wallet label writes "coin" from then on
+};
+
+}  // namespace veggo

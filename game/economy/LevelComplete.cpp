@@ -1,0 +1,85 @@
+#include "game/economy/LevelComplete.h"
+
+#include "engine/core/log.h"
+#include "engine/io/settings.h"
+#include "game/economy/AdCalls.h"
+#include "game/economy/CoinEffectCtrl.h"
+#include "game/economy/EconomyKeys.h"
+#include "game/economy/GameParameter.h"
+#include "game/world/WorldControl.h"
+
+namespace veggo {
+
+namespace {
+constexpr float kInsteDelay = 0.5f;
+constexpr float kCoinViewDelay = 1.5f;
+}  // namespace
+
+void LevelComplete::onCreate() {
+  instance = this;
+  if (!worldControl) worldControl = engine().findComponent<WorldControl>(true);
+}
+
+void LevelComplete::onDestroy() {
+  // The waiting flag lives and dies with its screen: a later interstitial pays nothing here.
+  isLevelCompleteInste = false;
+}
+
+CoinEffectCtrl* LevelComplete::coinEffect() {
+  if (!coinEffectCtrl) coinEffectCtrl = CoinEffectCtrl::Instance();
+  return coinEffectCtrl.get();
+}
+
+void LevelComplete::onFirstFrame() {
+  if (worldControl) {
+    worldControl->currentLevel += 1;
+    eng::Settings::of(engine()).setInt(keys::kCurrentLevel, worldControl->currentLevel);
+  } else {
+    eng::Log::error("LevelComplete: no WorldControl in the scene; the level number stays", object().name());
+  }
+  if (CoinEffectCtrl* fx = coinEffect()) fx->object().setActive(true);
+  if (clearAdGetCoinButton) {
+    clearAdGetCoinButton->addListener([] {
+      if (GameParameter* gp = GameParameter::Instance()) gp->PushAdGetCoin("clear");
+    });
+  }
+  if (adcalls::CanShowInste())
+    invoke("showInste", kInsteDelay);
+  else
+    GetCoin();
+}
+
+void LevelComplete::showInste() {
+  isLevelCompleteInste = true;
+  if (!adcalls::AddInsteCountShown()) {
+    // Nothing was shown, so no dismissal will come to pay: pay now, once.
+    isLevelCompleteInste = false;
+    GetCoin();
+  }
+}
+
+void LevelComplete::GetCoin() {
+  GameParameter* gp = GameParameter::Instance();
+  if (CoinEffectCtrl* fx = coinEffect(); fx && gp) fx->GetCoinEffect(gp->ClearCoin);
+  invoke("showCoinViewGet", kCoinViewDelay);
+}
+
+void LevelComplete::showCoinViewGet() {
+  if (CoinEffectCtrl* fx = coinEffect(); fx && fx->coinViewGet) fx->coinViewGet->setActive(true);
+}
+
+void LevelComplete::DisplayButtons() {
+  if (clearAdGetCoinButton) clearAdGetCoinButton->object().setActive(true);
+  if (tapToContinue) tapToContinue->object().setActive(true);
+}
+
+void LevelComplete::loadNextScene() { engine().loadScene(engine().sceneName()); }
+
+void LevelComplete::ClearAdGetCoin() {
+  GameParameter* gp = GameParameter::Instance();
+  if (CoinEffectCtrl* fx = coinEffect(); fx && gp) fx->GetCoinEffect(gp->clearAdGetCoin.value());
+  if (clearAdGetCoinButton) clearAdGetCoinButton->object().setActive(false);
+  if (tapToContinueOrange) tapToContinueOrange->object().setActive(true);
+}
+
+}  // namespace veggo

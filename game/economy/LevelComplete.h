@@ -1,0 +1,43 @@
+#pragma once
+// The level complete screen: records the next level at once, pays the level's coins (after an
+// interstitial when the pacing allows one), offers a coin bonus for a rewarded advertisement
+// and reloads the game scene for the next level.
+
+#include "engine/core/engine.h"
+#include "engine/ui/ui.h"
+
+namespace veggo {
+
+class CoinEffectCtrl;
+class WorldControl;
+
+class LevelComplete : public eng::Component {
+ public:
+  // The last complete screen created; kept across a reload until the next one is created.
+  static inline eng::Ref<LevelComplete> instance;
+
+  eng::Ref<WorldControl> worldControl;
+  eng::Ref<eng::Button> tapToContinue;
+  eng::Ref<eng::Button> tapToContinueOrange;
+  eng::Ref<eng::Button> openSkinPanelButton;
+  eng::Ref<eng::Button> clearAdGetCoinButton;
+  eng::Ref<eng::Text> clearAdGetCoinText;
+  eng::Ref<veggo::CoinEffectCtrl> coinEffectCtrl;
+  bool isLevelCompleteInste = false;
+
+  void onCreate() override;
+  void onFirstFrame() override;
+  void onDestroy() override;
+
+  void GetCoin();
+  void showInste();
+  void showCoinViewGet();
+  void DisplayButtons();
+  void loadNextScene();
+  void ClearAdGetCoin();
+
+ private:
+  CoinEffectCtrl* coinEffect();
+};
+
+}  // namespace veggo

@@ -1,0 +1,100 @@
+#pragma once
+// The skin collection behind the skin panel: which skins are owned, which one is worn, the
+// gacha draw that unlocks a random locked skin, and the panel's coin bonus with its cool-down on
+// the device clock. A skin's number is its button's position in skinButtons.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/anim/animator.h"
+#include "engine/ui/ui.h"
+#include "game/flow/SingletonComponent.h"
+
+namespace veggo {
+
+class CoinEffectCtrl;
+class PageScrollRect;
+
+class SkinSelector : public SingletonComponent<SkinSelector> {
+ public:
+  eng::Ref<eng::Object> SkinPanel;
+  eng::Ref<eng::Object> NewGetPanel;
+  eng::Ref<eng::Button> openSkinPanelButton;
+  eng::Ref<eng::Button> closeSkinPanelButton;
+  eng::Ref<eng::Button> closeNewGetPanelButton;
+  eng::Ref<eng::Object> selectBG;
+  std::vector<eng::Ref<eng::Button>> skinButtons;
+  std::vector<eng::Ref<eng::Object>> skinObjects;
+  std::vector<eng::Ref<eng::Object>> tableVegImg;
+  std::vector<eng::Ref<eng::Object>> tableVegImgNext;
+  std::vector<eng::Ref<eng::Object>> newGetVegImg;
+  eng::Ref<eng::Text> skinNameText;
+  eng::Ref<eng::Text> newGetNameText;
+  std::vector<std::string> skinName;
+  int currentSkinNum = 0;
+  eng::Ref<veggo::CoinEffectCtrl> coinEffectCtrl;
+  eng::Ref<eng::Button> buyButton;
+  eng::Ref<eng::Button> skinPanelAdGetCoinButton;
+  eng::Ref<eng::Text> skinPanelAdGetCoinText;
+  eng::Ref<eng::Object> timeTextOverray;
+  eng::Ref<eng::Text> adGetRemainingTimeText;
+  std::chrono::system_clock::time_point lastTapTime{};
+  eng::Ref<eng::Animator> movieIcon;
+  eng::Ref<eng::Text> gachaCostText;
+  std::vector<eng::Ref<eng::Object>> lockSkinButtons;
+  eng::Ref<PageScrollRect> _pageScrollRect;
+  std::vector<eng::Ref<eng::Object>> pageList;
+  int crntPage = 0;
+  std::vector<eng::Ref<eng::Toggle>> pageDots;
+  eng::Ref<eng::Animator> _animator;
+  eng::Ref<eng::Animator> TableVegAnim;
+  eng::Ref<eng::Animator> TableVegAnimNext;
+  std::chrono::seconds adGetRemainingTime{0};
+  int initialAdGetRemainingTime = 1800;  // seconds
+
+  void onCreate() override;
+  void onFirstFrame() override;
+
+  void InitializeButtons();
+  void LoadLockedButton();
+  std::string CreateDefaultSkinData() const;
+  void SaveLockState();
+  void CheckLockedButtonExist();
+
+  void SelectSkin(int skinNum);  // a tap on skin button skinNum
+  void SetSkin(int skinNum);
+  void SaveSkin(int skinNum);
+  void LoadSkin();
+
+  void BuyGacha();
+
+  void OpenSkinPanel();
+  void CloseSkinPanel();
+  void OpenNewGetPanel();
+  void CloseNewGetPanel();
+
+  void LoadAdGetRemainingTime();
+  void CowntDown();
+  void ToggleTimeTextOverray();
+  void SkinPanelAdGetCoin();
+
+  void changeTableSpriteSkin();
+  void changeTableSpriteSkinNext();
+  void SendTabelVegImgJumpAnimTrigger(bool isJump);
+  void updatePageDots(int page);
+  void SetSkinNameList();
+
+  int skinCount() const;
+  bool isLocked(int skinNum) const;
+  // "mm:ss" of a remaining time: minutes and seconds parts only (hours are not shown).
+  static std::string RemainingTimeText(std::chrono::seconds remaining);
+
+ private:
+  eng::Object* lockBG(int skinNum) const;
+  std::chrono::seconds remaining() const;
+  void showOnly(const std::vector<eng::Ref<eng::Object>>& images, int skinNum);
+  int validSkin(int skinNum, const char* what) const;
+};
+
+}  // namespace veggo

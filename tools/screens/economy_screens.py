@@ -1,0 +1,489 @@
+#!/usr/bin/env python3
+"""Writes the coin and skin screens into the content folder.
+
+Run from the repository root after changing the layout here:
+    python3 tools/screens/economy_screens.py
+It rewrites content/templates/ui/{SkinPanel,NewGetPanel,CoinEffect}.json and replaces, in
+content/scenes/Main.json, the result screen roots, the title's wallet and skin button, the
+three panel instances and the "Economy" object. Everything else in Main.json is kept as it is
+(the file stays in its one-space-indent layout).
+"""
+import json
+import os
+import sys
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+CONTENT = os.path.join(ROOT, "content")
+SKINS = 51
+PAGES = 4
+PER_PAGE = 16  # 4 x 4
+TEXT_DARK = "#5b3d26"
+OUTLINE = [0.36, 0.2, 0.1, 1]
+
+
+def skin_art(i):
+    art = "art/skins/skin%02d" % i
+    if os.path.exists(os.path.join(CONTENT, art + ".svg")):
+        return art
+    return "art/character/veggo_full"
+
+
+# ---------------------------------------------------------------- building blocks
+
+def rt(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=None, stretch=False):
+    f = {}
+    if stretch:
+        f = {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
+    else:
+        f = {"anchorMin": list(anchor), "anchorMax": list(anchor), "anchoredPosition": list(pos), "sizeDelta": list(size)}
+    if pivot:
+        f["pivot"] = list(pivot)
+    return {"type": "RectTransform", "fields": f}
+
+
+def image(sprite=None, raycast=False, color=None, aspect=False):
+    f = {}
+    if sprite:
+        f["sprite"] = sprite
+    if color:
+        f["color"] = color
+    if aspect:
+        f["preserveAspect"] = True
+    if not raycast:
+        f["raycastTarget"] = False
+    return {"type": "Image", "fields": f}
+
+
+def text(s, size, color="#ffffff", align=4):
+    return {"type": "Text", "fields": {"text": s, "fontSize": size, "alignment": align, "color": color,
+                                       "raycastTarget": False}}
+
+
+def localize(ja, zh, ja_size=None, zh_size=None):
+    f = {"japaneseText": ja, "chineseText": zh}
+    if ja_size:
+        f["japaneseFontSize"] = ja_size
+    if zh_size:
+        f["chineseFontSize"] = zh_size
+    return {"type": "LocalizeUGUIText", "fields": f}
+
+
+def outline(distance=6, n=12):
+    return {"type": "CircleOutline", "fields": {"m_EffectColor": OUTLINE, "m_EffectDistance": distance,
+                                               "m_nEffectNumber": n}}
+
+
+def obj(name, components, children=None, active=True, scale=None):
+    o = {"name": name}
+    if not active:
+        o["active"] = False
+    if scale is not None:
+        o["scale"] = scale
+    flat = []
+    for c in components:
+        flat.extend(c if isinstance(c, list) else [c])
+    o["components"] = flat
+    if children:
+        o["children"] = children
+    return o
+
+
+def call(target, component, operation, arg=None):
+    c = {"target": target, "component": component, "operation": operation}
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+
+def btn_sound():
+    return call("/AudioManager", "AudioManager", "PlaySound", "btn")
+
+
+def button(calls=None, interactable=True):
+    """A Button with a ClickSound; calls to the sound manager are dropped (it plays already)."""
+    calls = [c for c in (calls or []) if c.get("operation") != "PlaySound"]
+    f = {}
+    if calls:
+        f["onClick"] = calls
+    if not interactable:
+        f["interactable"] = False
+    return [{"type": "Button", "fields": f}, {"type": "ClickSound"}]
+
+
+def label(en, ja, zh, size=84, ja_size=None, zh_size=None, color="#ffffff", name="Label", stretch_rt=None):
+    return obj(name, [stretch_rt or rt(stretch=True), text(en, size, color), outline(4, 8),
+                      localize(ja, zh, ja_size or int(size * 0.86), zh_size or int(size * 0.9))])
+
+
+def pill_button(name, sprite, anchor, pos, size, calls, en, ja, zh, active=True, label_size=80, interactable=True,
+                extra_children=None):
+    kids = [label(en, ja, zh, label_size)]
+    if extra_children:
+        kids = extra_children + kids
+    return obj(name, [rt(anchor, pos, size), image(sprite, raycast=True), button(calls, interactable)], kids,
+               active=active)
+
+
+def bonus_button(name, anchor, pos, size, text_name, active=True, extra=None):
+    """A violet movie button: animated movie icon on the left, "+N" with a coin on the right."""
+    kids = [
+        obj("MovieIcon", [rt((0, 0.5), (110, 8), (120, 100)), image("art/ui/icon_movie"),
+                          {"type": "Animator", "fields": {"controller": "anim/movie_icon"}}]),
+        obj("CoinIcon", [rt((0, 0.5), (230, 8), (84, 84)), image("art/ui/icon_coin")]),
+        obj(text_name, [rt((0, 0.5), (400, 8), (280, 120)), text("+0", 84), outline(4, 8)]),
+    ]
+    if extra:
+        kids += extra
+    return obj(name, [rt(anchor, pos, size), image("art/ui/button_bonus", raycast=True), button([btn_sound()])],
+               kids, active=active)
+
+
+def title_text(name, en, ja, zh, pos, size=120, active=True, anchor=(0.5, 1), box=(1000, 200)):
+    return obj(name, [rt(anchor, pos, box), text(en, size, "#fff8e8"), outline(8, 16),
+                      localize(ja, zh, int(size * 0.85), int(size * 0.9))], active=active)
+
+
+def wallet(name, pos, anchor=(0, 1), coin_text_name="Coins"):
+    return obj(name, [rt(anchor, pos, (320, 110)), image("art/ui/wallet_bg")], [
+        obj("CoinIcon", [rt((0, 0.5), (58, 6), (96, 96)), image("art/ui/icon_coin")]),
+        obj(coin_text_name, [rt((0, 0.5), (200, 6), (200, 90)), text("0", 64, "#fff4c0"), outline(3, 8)]),
+    ])
+
+
+def skin_panel_button(name, anchor, pos, badge_name="Badge", badge_component=None, calls=None):
+    kids = [
+        obj("Icon", [rt((0.5, 0.5), (0, 12), (120, 120)), image("art/ui/icon_skin")]),
+        obj("Label", [rt((0.5, 0), (0, 34), (240, 70)), text("SKINS", 46, "#ffffff"), outline(3, 8),
+                      localize("スキン", "皮肤", 42, 44)]),
+        obj(badge_name, [rt((1, 1), (-30, -30), (72, 72)), image("art/ui/badge")], active=False),
+    ]
+    comps = [rt(anchor, pos, (200, 200)), image("art/ui/button_round", raycast=True), button(calls)]
+    if badge_component:
+        comps.append(badge_component)
+    return obj(name, comps, kids)
+
+
+# ---------------------------------------------------------------- the coin effect panel
+
+def coin_effect_template():
+    coins = []
+    for i in range(15):
+        coins.append(obj("Coin%02d" % i, [rt((0.5, 0.5), (0, 0), (80, 80)), image("art/ui/icon_coin")],
+                         scale=[0, 0, 1]))
+    root = obj("CoinEffect", [
+        rt(stretch=True), {"type": "SafeArea"},
+        {"type": "CoinEffectCtrl", "fields": {
+            "coinBG": "/WalletBG", "coinIcon": "/WalletBG/CoinIcon", "coinViewGet": "/CoinViewGet",
+            "coinFxContainer": "/CoinFx", "coinFx": ["/CoinFx/Coin%02d" % i for i in range(15)]}},
+    ], [
+        obj("CoinViewGet", [rt((0.5, 1), (0, -720), (640, 200))], [
+            obj("Glow", [rt(stretch=True), image("art/ui/wallet_bg", color="#ffffffcc")]),
+            obj("CoinIcon", [rt((0, 0.5), (120, 8), (130, 130)), image("art/ui/icon_coin")]),
+            obj("GetCoin", [rt((0, 0.5), (390, 8), (380, 160)), text("+0", 110, "#fff4c0"), outline(6, 12)]),
+        ], active=False),
+        wallet("WalletBG", (200, -90)),
+        obj("CoinFx", [rt((0.5, 0.5), (0, 150), (10, 10))], coins, active=False),
+    ])
+    return root
+
+
+# ---------------------------------------------------------------- the skin panel
+
+def skin_button(i):
+    return obj("SkinButton%02d" % i, [rt(), image("art/ui/skin_slot", raycast=True), button([btn_sound()])], [
+        obj("Icon", [rt((0.5, 0.5), (0, 4), (70, 180)), image(skin_art(i), aspect=True)]),
+        obj("LockBG", [rt(stretch=True), image("art/ui/lock_cover", raycast=True)], active=(i != 0)),
+    ] + ([obj("SelectBG", [rt(stretch=True), image("art/ui/select_frame")])] if i == 0 else []))
+
+
+def preview_set(name, active, scale):
+    imgs = []
+    for i in range(SKINS):
+        imgs.append(obj("VegImg%02d" % i, [rt((0.5, 0.5), (0, 0), (170, 437)), image(skin_art(i), aspect=True),
+                                           {"type": "Animator", "fields": {"controller": "anim/preview_jump"}},
+                                           {"type": "ChangeSpriteAnimation"}], active=(i == 0)))
+    return obj(name, [rt((0.5, 0.5), (0, 0), (400, 460))], imgs, scale=scale)
+
+
+def skin_panel_template():
+    pages = []
+    for p in range(PAGES):
+        buttons = [skin_button(i) for i in range(p * PER_PAGE, min(SKINS, (p + 1) * PER_PAGE))]
+        pages.append(obj("Page%d" % p, [
+            rt(),
+            {"type": "GridLayout", "fields": {"cellSize": [220, 200], "spacing": [16, 16], "paddingLeft": 32,
+                                              "paddingTop": 14, "constraint": 1, "constraintCount": 4}}], buttons))
+    dots = []
+    for p in range(PAGES):
+        dots.append(obj("Dot%d" % p, [rt((0.5, 0.5), ((p - 1.5) * 70, 0), (44, 44)), image("art/ui/dot_off"),
+                                      {"type": "Toggle", "fields": {"isOn": p == 0, "graphic": {"path": "./On", "component": "Image"},
+                                                                    "interactable": False,
+                                                                    "disabledColor": [1, 1, 1, 1]}}],
+                        [obj("On", [rt(stretch=True), image("art/ui/dot_on")])]))
+    timer = obj("TimeTextOverray", [rt(stretch=True), image("art/ui/button_bonus", raycast=True, color="#3a2a1acc")], [
+        obj("RemainingTime", [rt(stretch=True), text("30:00", 76, "#ffffff"), outline(4, 8)]),
+    ], active=False)
+    root = obj("SkinPanel", [rt(stretch=True), image(None, raycast=True, color="#fff1dcf2")], [
+        obj("Frame", [rt(stretch=True), {"type": "SafeArea"}], [
+            title_text("Header", "SKINS", "スキン", "皮肤", (0, -230), 100, box=(700, 140)),
+            obj("closeSkinPanelButton", [rt((1, 1), (-100, -230), (140, 140)), image("art/ui/icon_close", raycast=True),
+                                         button([btn_sound()])]),
+            obj("Pedestal", [rt((0.5, 1), (0, -760), (420, 126)), image("art/ui/pedestal")]),
+            obj("Preview", [rt((0.5, 1), (0, -540), (400, 460)),
+                            {"type": "Animator", "fields": {"controller": "anim/skin_preview"}},
+                            {"type": "ChangeSpriteAnimation"}], [
+                preview_set("TableVegImg", True, None),
+                preview_set("TableVegImgNext", True, [0, 0, 1]),
+            ]),
+            obj("SkinName", [rt((0.5, 1), (0, -860), (800, 100)), text("Veggo", 72, "#fff8e8"), outline(5, 12)]),
+            obj("Pages", [rt((0.5, 1), (0, -1350), (1000, 880)), image("art/ui/panel", raycast=True, color="#fffaf2"),
+                          {"type": "UIMask"},
+                          {"type": "PageScrollRect", "fields": {"content": {"path": "./Content", "component": "RectTransform"},
+                                                                "inertia": False}}], [
+                obj("Content", [rt((0, 1), (0, 0), (4000, 880), pivot=(0, 1)),
+                                {"type": "GridLayout", "fields": {"cellSize": [1000, 880], "spacing": [0, 0],
+                                                                  "constraint": 2, "constraintCount": 1}}], pages),
+            ]),
+            obj("PageDots", [rt((0.5, 1), (0, -1830), (320, 60))], dots),
+            obj("buyButton", [rt((0.5, 0), (-255, 150), (460, 190)), image("art/ui/button_start", raycast=True),
+                              button([btn_sound()])], [
+                obj("Label", [rt((0.5, 0.5), (-90, 8), (220, 120)), text("GET", 64), outline(4, 8),
+                              localize("ガチャ", "扭蛋", 58, 60)]),
+                obj("CoinIcon", [rt((0.5, 0.5), (50, 8), (70, 70)), image("art/ui/icon_coin")]),
+                obj("GachaCost", [rt((0.5, 0.5), (150, 8), (150, 110)), text("50", 70), outline(4, 8)]),
+            ]),
+            bonus_button("skinPanelAdGetCoinButton", (0.5, 0), (255, 150), (460, 190), "AdGetCoin", extra=[timer]),
+        ]),
+    ])
+    return root
+
+
+def new_get_template():
+    imgs = [obj("NewGetVegImg%02d" % i, [rt((0.5, 0.5), (0, 0), (230, 590)), image(skin_art(i), aspect=True)],
+                active=(i == 0)) for i in range(SKINS)]
+    return obj("NewGetPanel", [rt(stretch=True), image(None, raycast=True, color="#2a1d12b0")], [
+        obj("Card", [rt((0.5, 0.5), (0, 40), (900, 1300)), image("art/ui/panel")], [
+            title_text("Title", "NEW SKIN!", "新しいスキン！", "新皮肤！", (0, -100), 96, box=(820, 150)),
+            obj("Rays", [rt((0.5, 0.5), (0, 60), (640, 640)), image("art/ui/rays")]),
+            obj("NewGetVegImg", [rt((0.5, 0.5), (0, 60), (300, 620))], imgs),
+            obj("NewGetName", [rt((0.5, 0), (0, 330), (800, 110)), text("Veggo", 76, TEXT_DARK)]),
+            pill_button("closeNewGetPanelButton", "art/ui/button_start", (0.5, 0), (0, 150), (520, 180), [btn_sound()],
+                        "OK", "OK", "好的"),
+        ]),
+    ])
+
+
+# ---------------------------------------------------------------- result screens
+
+def level_complete(confetti):
+    return obj("LevelComplete", [
+        rt(stretch=True),
+        {"type": "LevelComplete", "fields": {
+            "worldControl": {"path": "/World", "component": "WorldControl"},
+            "tapToContinue": {"path": "./Buttons/tapToContinue", "component": "Button"},
+            "tapToContinueOrange": {"path": "./Buttons/tapToContinueOrange", "component": "Button"},
+            "openSkinPanelButton": {"path": "./Buttons/openSkinPanelButton", "component": "Button"},
+            "clearAdGetCoinButton": {"path": "./Buttons/clearAdGetCoinButton", "component": "Button"},
+            "clearAdGetCoinText": {"path": "./Buttons/clearAdGetCoinButton/ClearAdGetCoin", "component": "Text"},
+            "coinEffectCtrl": {"path": "/Canvas/CoinEffect", "component": "CoinEffectCtrl"}}},
+        {"type": "DelayedCalls", "fields": {"delay": 1.0, "calls": [
+            call("/Canvas/LevelComplete", "LevelComplete", "DisplayButtons")]}},
+    ], [
+        confetti,
+        obj("Buttons", [rt(stretch=True), {"type": "SafeArea"}], [
+            title_text("ClearTitle", "LEVEL CLEAR!", "クリア！", "过关！", (0, -470), 130, box=(1040, 220)),
+            bonus_button("clearAdGetCoinButton", (0.5, 0), (0, 720), (640, 200), "ClearAdGetCoin", active=False),
+            pill_button("tapToContinueOrange", "art/ui/button_orange", (0.5, 0), (0, 720), (640, 200),
+                        [call("/Canvas/LevelComplete", "LevelComplete", "loadNextScene"), btn_sound()],
+                        "NEXT", "つぎへ", "下一关", active=False),
+            pill_button("tapToContinue", "art/ui/button_start", (0.5, 0), (0, 440), (600, 200),
+                        [call("/Canvas/LevelComplete", "LevelComplete", "loadNextScene"), btn_sound()],
+                        "NEXT", "つぎへ", "下一关", active=False),
+            skin_panel_button("openSkinPanelButton", (0, 0), (170, 440),
+                              badge_component={"type": "ActiveMirror", "fields": {
+                                  "source": "/Canvas/Title/openSkinPanelButton/Badge",
+                                  "target": "./Badge"}},
+                              calls=[call("/Economy", "SkinSelector", "OpenSkinPanel"), btn_sound()]),
+        ]),
+    ], active=False)
+
+
+def level_fail():
+    return obj("LevelFail", [
+        rt(stretch=True),
+        {"type": "LevelFail", "fields": {
+            "continueButton": {"path": "./Buttons/continueButton", "component": "Button"},
+            "completeText": {"path": "./Buttons/CompleteText", "component": "Text"},
+            "tapToContinueText": {"path": "./Buttons/TapToContinueText", "component": "Text"},
+            "progressBar": "/Canvas/InGame/Progress",
+            "failedAdGetCoinButton": {"path": "./Buttons/failedAdGetCoinButton", "component": "Button"},
+            "failedAdGetCoinText": {"path": "./Buttons/failedAdGetCoinButton/FailedAdGetCoin", "component": "Text"}}},
+        {"type": "DelayedCalls", "fields": {"delay": 0.8, "calls": [
+            call("/Canvas/LevelFail", "LevelFail", "DisplayTexts")]}},
+    ], [
+        obj("Buttons", [rt(stretch=True), {"type": "SafeArea"}], [
+            title_text("FailTitle", "FAILED", "しっぱい…", "失败了", (0, -470), 130, box=(1040, 220)),
+            obj("CompleteText", [rt((0.5, 1), (0, -660), (1000, 140)), text("0% Complete", 96, "#ffe08a"), outline(6, 12)],
+                active=False),
+            bonus_button("failedAdGetCoinButton", (0.5, 0), (0, 720), (640, 200), "FailedAdGetCoin"),
+            pill_button("continueButton", "art/ui/button_start", (0.5, 0), (0, 440), (600, 200),
+                        [call("/Canvas/LevelFail", "LevelFail", "SameScene"), btn_sound()],
+                        "RETRY", "もういちど", "再试一次", interactable=False),
+            obj("TapToContinueText", [rt((0.5, 0), (0, 290), (900, 90)), text("Tap to try again", 52, "#fff8e8"),
+                                      outline(3, 8), localize("タップでリトライ", "点击重试", 48, 50)], active=False),
+        ]),
+    ], active=False)
+
+
+def continue_level():
+    return obj("ContinueLevel", [
+        rt(stretch=True),
+        {"type": "ContinuePanel", "fields": {
+            "continueButton": {"path": "./Buttons/continueButton", "component": "Button"},
+            "noContinueButton": {"path": "./Buttons/noContinueButton", "component": "Button"}}},
+        {"type": "DelayedCalls", "fields": {"delay": 0.8, "calls": [
+            call("/Canvas/ContinueLevel", "ContinuePanel", "DisplayTexts")]}},
+    ], [
+        obj("Buttons", [rt(stretch=True), {"type": "SafeArea"}], [
+            title_text("ContinueTitle", "CONTINUE?", "コンティニュー？", "继续？", (0, -470), 124, box=(1040, 220)),
+            obj("Hint", [rt((0.5, 1), (0, -640), (960, 100)), text("Watch a movie and carry on from here", 48, "#fff8e8"),
+                         outline(3, 8), localize("動画を見て、ここから再開", "看视频，从这里继续", 46, 46)]),
+            obj("continueButton", [rt((0.5, 0), (0, 760), (680, 220)), image("art/ui/button_bonus", raycast=True),
+                                   button([call("/Canvas/ContinueLevel", "ContinuePanel", "PushContinue"), btn_sound()])], [
+                obj("MovieIcon", [rt((0, 0.5), (120, 8), (120, 100)), image("art/ui/icon_movie"),
+                                  {"type": "Animator", "fields": {"controller": "anim/movie_icon"}}]),
+                label("REVIVE", "復活", "复活", 88, stretch_rt=rt((0, 0.5), (420, 8), (420, 150))),
+            ]),
+            obj("noContinueButton", [rt((0.5, 0), (0, 470), (560, 120)), image(None, raycast=True, color="#00000000"),
+                                     button([call("/Canvas/ContinueLevel", "ContinuePanel", "levelFail"), btn_sound()])], [
+                obj("Label", [rt(stretch=True), text("No thanks", 60, "#fff8e8"), outline(3, 8),
+                              localize("いいえ、けっこうです", "不用了", 52, 56)]),
+            ], active=False),
+        ]),
+    ], active=False)
+
+
+# ---------------------------------------------------------------- the scene
+
+def economy_object():
+    sp = "/Canvas/SkinPanel/Frame"
+    buttons = []
+    for i in range(SKINS):
+        buttons.append({"path": "%s/Pages/Content/Page%d/SkinButton%02d" % (sp, i // PER_PAGE, i), "component": "Button"})
+    skin_objects = ["/Veggo/Skins/Skin%02d" % i for i in range(SKINS)] if skins_on_character() else []
+    return obj("Economy", [
+        {"type": "GameParameter", "fields": {
+            "LevelComplete": {"path": "/Canvas/LevelComplete", "component": "LevelComplete"},
+            "LevelFail": {"path": "/Canvas/LevelFail", "component": "LevelFail"},
+            "storedCoinTexts": [{"path": "/Canvas/Title/Wallet/Coins", "component": "Text"},
+                                {"path": "/Canvas/CoinEffect/WalletBG/Coins", "component": "Text"}],
+            "getCoinText": {"path": "/Canvas/CoinEffect/CoinViewGet/GetCoin", "component": "Text"},
+            "notificationBadge": "/Canvas/Title/openSkinPanelButton/Badge",
+            "clearAdGetCoin": 50, "failedAdGetCoin": 30, "ClearCoin": 20}},
+        {"type": "SkinSelector", "fields": {
+            "SkinPanel": "/Canvas/SkinPanel",
+            "NewGetPanel": "/Canvas/NewGetPanel",
+            "openSkinPanelButton": {"path": "/Canvas/Title/openSkinPanelButton", "component": "Button"},
+            "closeSkinPanelButton": {"path": sp + "/closeSkinPanelButton", "component": "Button"},
+            "closeNewGetPanelButton": {"path": "/Canvas/NewGetPanel/Card/closeNewGetPanelButton", "component": "Button"},
+            "selectBG": sp + "/Pages/Content/Page0/SkinButton00/SelectBG",
+            "skinButtons": buttons,
+            "skinObjects": skin_objects,
+            "tableVegImg": ["%s/Preview/TableVegImg/VegImg%02d" % (sp, i) for i in range(SKINS)],
+            "tableVegImgNext": ["%s/Preview/TableVegImgNext/VegImg%02d" % (sp, i) for i in range(SKINS)],
+            "newGetVegImg": ["/Canvas/NewGetPanel/Card/NewGetVegImg/NewGetVegImg%02d" % i for i in range(SKINS)],
+            "skinNameText": {"path": sp + "/SkinName", "component": "Text"},
+            "newGetNameText": {"path": "/Canvas/NewGetPanel/Card/NewGetName", "component": "Text"},
+            "coinEffectCtrl": {"path": "/Canvas/CoinEffect", "component": "CoinEffectCtrl"},
+            "buyButton": {"path": sp + "/buyButton", "component": "Button"},
+            "skinPanelAdGetCoinButton": {"path": sp + "/skinPanelAdGetCoinButton", "component": "Button"},
+            "skinPanelAdGetCoinText": {"path": sp + "/skinPanelAdGetCoinButton/AdGetCoin", "component": "Text"},
+            "timeTextOverray": sp + "/skinPanelAdGetCoinButton/TimeTextOverray",
+            "adGetRemainingTimeText": {"path": sp + "/skinPanelAdGetCoinButton/TimeTextOverray/RemainingTime",
+                                       "component": "Text"},
+            "movieIcon": {"path": sp + "/skinPanelAdGetCoinButton/MovieIcon", "component": "Animator"},
+            "gachaCostText": {"path": sp + "/buyButton/GachaCost", "component": "Text"},
+            "_pageScrollRect": {"path": sp + "/Pages", "component": "PageScrollRect"},
+            "pageList": ["%s/Pages/Content/Page%d" % (sp, p) for p in range(PAGES)],
+            "crntPage": 0,
+            "pageDots": [{"path": "%s/PageDots/Dot%d" % (sp, p), "component": "Toggle"} for p in range(PAGES)],
+            "_animator": {"path": sp + "/Preview", "component": "Animator"},
+            "initialAdGetRemainingTime": 1800}},
+    ])
+
+
+def skins_on_character():
+    path = os.path.join(CONTENT, "templates", "character", "Veggo.json")
+    with open(path, encoding="utf-8") as f:
+        doc = json.load(f)
+    found = []
+
+    def walk(o):
+        if o.get("name") == "Skins":
+            found.extend(c.get("name") for c in o.get("children", []))
+        for c in o.get("children", []):
+            walk(c)
+    walk(doc["root"])
+    return all(("Skin%02d" % i) in found for i in range(SKINS))
+
+
+def replace_child(children, name, new):
+    for i, c in enumerate(children):
+        if c.get("name") == name:
+            children[i] = new
+            return
+    children.append(new)
+
+
+def insert_after(children, after, new):
+    names = [c.get("name") for c in children]
+    if new["name"] in names:
+        children[names.index(new["name"])] = new
+        return
+    idx = names.index(after) + 1 if after in names else len(children)
+    children.insert(idx, new)
+
+
+def write(path, doc):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(json.dumps(doc, indent=1, ensure_ascii=False) + "\n")
+
+
+def main():
+    tdir = os.path.join(CONTENT, "templates", "ui")
+    os.makedirs(tdir, exist_ok=True)
+    for name, root in (("SkinPanel", skin_panel_template()), ("NewGetPanel", new_get_template()),
+                       ("CoinEffect", coin_effect_template())):
+        write(os.path.join(tdir, name + ".json"), {"version": 1, "kind": "template", "root": root})
+
+    main_path = os.path.join(CONTENT, "scenes", "Main.json")
+    with open(main_path, encoding="utf-8") as f:
+        scene = json.load(f)
+    objects = scene["objects"]
+    canvas = next(o for o in objects if o["name"] == "Canvas")
+    kids = canvas["children"]
+    title = next(c for c in kids if c["name"] == "Title")
+    insert_after(title["children"], "Menu", wallet("Wallet", (200, -90)))
+    insert_after(title["children"], "Wallet", skin_panel_button(
+        "openSkinPanelButton", (1, 0), (-150, 700), calls=[btn_sound()]))
+
+    complete = next(c for c in kids if c["name"] == "LevelComplete")
+    confetti = next(c for c in complete.get("children", []) if c["name"] == "Confetti")
+    replace_child(kids, "LevelComplete", level_complete(confetti))
+    replace_child(kids, "LevelFail", level_fail())
+    replace_child(kids, "ContinueLevel", continue_level())
+    insert_after(kids, "ContinueLevel", {"template": "ui/SkinPanel", "name": "SkinPanel", "active": False})
+    insert_after(kids, "SkinPanel", {"template": "ui/NewGetPanel", "name": "NewGetPanel", "active": False})
+    insert_after(kids, "NewGetPanel", {"template": "ui/CoinEffect", "name": "CoinEffect", "active": False})
+
+    insert_after(objects, "Canvas", economy_object())
+    world = next(o for o in objects if o["name"] == "World")
+    for c in world["components"]:
+        if c["type"] == "WorldControl":
+            c["fields"]["openSkinPanelButton"] = "/Canvas/Title/openSkinPanelButton"
+    write(main_path, scene)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
