@@ -26,7 +26,7 @@ void LevelComplete::onDestroy() {
 }
 
 CoinEffectCtrl* LevelComplete::coinEffect() {
-  if (!coinEffectCtrl) coinEffectCtrl = CoinEffectCtrl::Instance();
+  if (!coinEffectCtrl) coinEffectCtrl = CoinEffectCtrl::Find();
   return coinEffectCtrl.get();
 }
 

@@ -50,7 +50,7 @@ void LevelFail::SameScene() {
 
 void LevelFail::FailedAdGetCoin() {
   GameParameter* gp = GameParameter::Instance();
-  if (CoinEffectCtrl* fx = CoinEffectCtrl::Instance(); fx && gp) fx->GetCoinEffect(gp->failedAdGetCoin.value());
+  if (CoinEffectCtrl* fx = CoinEffectCtrl::Find(); fx && gp) fx->GetCoinEffect(gp->failedAdGetCoin.value());
   if (failedAdGetCoinButton) failedAdGetCoinButton->object().setActive(false);
 }
 

@@ -232,14 +232,14 @@ void SkinSelector::BuyGacha() {
 void SkinSelector::OpenSkinPanel() {
   adcalls::HideBanner();
   if (SkinPanel) SkinPanel->setActive(true);
-  CoinEffectCtrl* fx = coinEffectCtrl ? coinEffectCtrl.get() : CoinEffectCtrl::Instance();
+  CoinEffectCtrl* fx = coinEffectCtrl ? coinEffectCtrl.get() : CoinEffectCtrl::Find();
   if (fx) fx->object().setActive(true);
 }
 
 void SkinSelector::CloseSkinPanel() {
   adcalls::ShowBanner();
   if (SkinPanel) SkinPanel->setActive(false);
-  CoinEffectCtrl* fx = coinEffectCtrl ? coinEffectCtrl.get() : CoinEffectCtrl::Instance();
+  CoinEffectCtrl* fx = coinEffectCtrl ? coinEffectCtrl.get() : CoinEffectCtrl::Find();
   if (fx) fx->hidePnl();
   changeTableSpriteSkin();
 }
@@ -300,7 +300,7 @@ void SkinSelector::SkinPanelAdGetCoin() {
   lastTapTime = eng::Device::current().now();
   eng::Settings::of(engine()).setString(keys::kLastTapTime, FormatLocalTime(lastTapTime, currentDisplayLanguage()));
   GameParameter* gp = GameParameter::Instance();
-  CoinEffectCtrl* fx = coinEffectCtrl ? coinEffectCtrl.get() : CoinEffectCtrl::Instance();
+  CoinEffectCtrl* fx = coinEffectCtrl ? coinEffectCtrl.get() : CoinEffectCtrl::Find();
   if (fx && gp) fx->GetCoinEffect(gp->skinPanelAdGetCoin.value());
   if (timeTextOverray) timeTextOverray->setActive(true);
   if (movieIcon) movieIcon->setEnabled(false);

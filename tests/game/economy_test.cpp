@@ -1,0 +1,710 @@
+// Coins, the result screens, the skin collection with its gacha, and the skin panel's pieces.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/device/device.h"
+#include "engine/io/settings.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui.h"
+#include "game/GameSetup.h"
+#include "game/economy/CoinEffectCtrl.h"
+#include "game/economy/ContinuePanel.h"
+#include "game/economy/GameParameter.h"
+#include "game/economy/LevelComplete.h"
+#include "game/economy/LevelFail.h"
+#include "game/economy/LocalTimeText.h"
+#include "game/economy/PageScrollRect.h"
+#include "game/economy/SkinNames.h"
+#include "game/economy/SkinSelector.h"
+#include "game/flow/GameContext.h"
+#include "game/flow/UI.h"
+#include "game/world/WorldControl.h"
+
+namespace veggo {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+constexpr float kDt = 1.f / 60.f;
+
+std::chrono::system_clock::time_point localTime(int y, int mo, int d, int h, int mi, int s) {
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+std::string allOwned(int n) {
+  std::string s = "True";
+  for (int i = 1; i < n; ++i) s += ",True";
+  return s;
+}
+
+// The wallet, the skin selector with 51 skin buttons on four pages, and the coin effect panel,
+// built in code on one engine. `store` may be a file store to survive a "kill".
+class Economy : public testing::Test {
+ protected:
+  std::unique_ptr<eng::Engine> engine;
+  eng::SettingsStore* store = nullptr;
+  GameParameter* gp = nullptr;
+  SkinSelector* ss = nullptr;
+  CoinEffectCtrl* fx = nullptr;
+  eng::Text* walletText = nullptr;
+  eng::Object* badge = nullptr;
+  std::vector<eng::Button*> buttons;
+  std::vector<eng::Object*> skins;
+  std::map<std::string, int> writes;  // key -> number of writes since build
+
+  void SetUp() override {
+    eng::Log::setEcho(false);
+    eng::Device::current().reset();
+    registerGameComponents();
+  }
+  void TearDown() override {
+    if (engine) engine->clear();
+    setGameEngine(nullptr);
+    eng::Device::current().reset();
+  }
+
+  void makeEngine(std::unique_ptr<eng::SettingsStore> s = nullptr) {
+    if (engine) engine->clear();
+    engine = std::make_unique<eng::Engine>();
+    auto* settings = engine->addSubsystem<eng::Settings>(s ? std::move(s) : std::make_unique<eng::SettingsStore>());
+    store = &settings->store();
+    engine->addSubsystem<eng::Tweens>();
+    setGameEngine(engine.get());
+    store->setListeners([this](std::string_view k, const eng::SettingValue&) { ++writes[std::string(k)]; }, nullptr);
+    // An empty scene to reload, so the screens' reloads can be seen as a pending load.
+    engine->setSceneBuilder([](eng::Engine&, const std::string&) { return true; });
+    engine->loadSceneNow("Test");
+  }
+
+  eng::Text* text(eng::Object* parent, const char* name) {
+    return engine->constructObject(name, parent)->addComponent<eng::Text>();
+  }
+  eng::Button* buttonObj(eng::Object* parent, const char* name) {
+    eng::Object* o = engine->constructObject(name, parent);
+    o->addComponent<eng::Image>();
+    return o->addComponent<eng::Button>();
+  }
+
+  // Builds the objects; the first frame runs on the first step().
+  void build(int skinCount = kSkinCount) {
+    if (!engine) makeEngine();
+    eng::Engine& e = *engine;
+    buttons.clear();
+    skins.clear();
+    eng::Object* root = e.constructObject("Economy");
+    gp = root->addComponent<GameParameter>();
+    ss = root->addComponent<SkinSelector>();
+    walletText = text(root, "Coins");
+    gp->storedCoinTexts = {walletText};
+    gp->getCoinText = text(root, "GetCoin");
+    badge = e.constructObject("Badge", root);
+    gp->notificationBadge = badge;
+
+    ss->SkinPanel = e.constructObject("SkinPanel", root);
+    ss->NewGetPanel = e.constructObject("NewGetPanel", root);
+    ss->NewGetPanel->setActive(false);
+    ss->gachaCostText = text(root, "GachaCost");
+    ss->skinPanelAdGetCoinText = text(root, "AdGetCoin");
+    ss->skinNameText = text(root, "SkinName");
+    ss->newGetNameText = text(root, "NewGetName");
+    ss->buyButton = buttonObj(root, "buyButton");
+    ss->skinPanelAdGetCoinButton = buttonObj(root, "skinPanelAdGetCoinButton");
+    ss->timeTextOverray = e.constructObject("TimeTextOverray", root);
+    ss->adGetRemainingTimeText = text(ss->timeTextOverray.get(), "RemainingTime");
+    ss->selectBG = e.constructObject("SelectBG", root);
+    eng::Object* content = e.constructObject("Content", ss->SkinPanel.get());
+    for (int p = 0; p < 4; ++p) ss->pageList.push_back(e.constructObject("Page" + std::to_string(p), content));
+    for (int i = 0; i < skinCount; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "SkinButton%02d", i);
+      eng::Button* b = buttonObj(ss->pageList[std::min(i / 16, 3)].get(), name);
+      eng::Object* lock = e.constructObject("LockBG", &b->object());
+      lock->setActive(false);
+      buttons.push_back(b);
+      ss->skinButtons.push_back(b);
+      eng::Object* skin = e.constructObject(std::string("Skin") + (name + 10), root);
+      skins.push_back(skin);
+      ss->skinObjects.push_back(skin);
+      ss->tableVegImg.push_back(e.constructObject("Table", root));
+      ss->tableVegImgNext.push_back(e.constructObject("TableNext", root));
+      ss->newGetVegImg.push_back(e.constructObject("NewGet", root));
+    }
+    e.finishConstruction(root);
+
+    eng::Object* panel = e.constructObject("CoinEffect");
+    fx = panel->addComponent<CoinEffectCtrl>();
+    eng::Object* bg = e.constructObject("WalletBG", panel);
+    fx->coinBG = &bg->transform();
+    fx->coinIcon = &e.constructObject("CoinIcon", bg)->transform();
+    eng::Object* container = e.constructObject("CoinFx", panel);
+    fx->coinFxContainer = &container->transform();
+    for (int i = 0; i < 10; ++i) fx->coinFx.push_back(&e.constructObject("Coin", container)->transform());
+    panel->setActive(false);  // never shown before the first payout
+    e.finishConstruction(panel);
+    ss->coinEffectCtrl = nullptr;
+    writes.clear();
+  }
+
+  void step(float secondsToRun) {
+    int n = static_cast<int>(secondsToRun / kDt + 0.5f);
+    for (int i = 0; i < n; ++i) engine->frame(kDt);
+  }
+  int coin() const { return gp->storedCoin.value(); }
+};
+
+// ---------------------------------------------------------------- wallet and ladder
+
+TEST_F(Economy, FirstLaunchIsAnEmptyWalletOnTheFirstStepWithTheBadgeHidden) {
+  build();
+  step(kDt);
+  EXPECT_EQ(coin(), 0);
+  EXPECT_EQ(walletText->text, "0");
+  EXPECT_EQ(ss->gachaCostText->text, "50");
+  EXPECT_EQ(ss->skinPanelAdGetCoinText->text, "+30");
+  EXPECT_FALSE(badge->activeSelf());
+  EXPECT_EQ(writes["coin"], 1);  // the loaded wallet is written back even though it did not change
+  EXPECT_EQ(store->getInt("coin", -1), 0);
+  // Only skin 0 owned and worn, its name shown, the draw button there, no cool-down.
+  EXPECT_EQ(ss->lockSkinButtons.size(), 50u);
+  EXPECT_EQ(ss->currentSkinNum, 0);
+  EXPECT_EQ(ss->skinNameText->text, "Veggo");
+  EXPECT_TRUE(ss->buyButton->object().activeSelf());
+  EXPECT_FALSE(ss->timeTextOverray->activeSelf());
+  EXPECT_TRUE(skins[0]->activeSelf());
+  EXPECT_FALSE(skins[1]->activeSelf());
+}
+
+TEST_F(Economy, BadgeShowsAtExactlyThePriceWhileASkinIsLocked) {
+  struct Case {
+    int coins;
+    bool everyOwned;
+    bool shown;
+  } cases[] = {{49, false, false}, {50, false, true}, {5000, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.coins);
+    makeEngine();
+    store->setInt("coin", c.coins);
+    if (c.everyOwned) store->setString("unlockedData", allOwned(kSkinCount));
+    build();
+    step(kDt);
+    EXPECT_EQ(badge->activeSelf(), c.shown);
+    EXPECT_EQ(ss->buyButton->object().activeSelf(), !c.everyOwned);
+  }
+}
+
+TEST_F(Economy, LadderStepsGiveThePriceAndTheBonusAndAStepOutsideIsClamped) {
+  struct Case {
+    int stored, step, price, bonus;
+  } cases[] = {{0, 0, 50, 30}, {9, 9, 160, 100}, {10, 10, 180, 110}, {49, 49, 630, 380}, {60, 49, 630, 380},
+               {-3, 0, 50, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    makeEngine();
+    store->setInt("gachaCostIndex", c.stored);
+    build();
+    eng::LogCapture log;
+    step(kDt);
+    EXPECT_EQ(gp->gachaCostIndex, c.step);
+    EXPECT_EQ(ss->gachaCostText->text, std::to_string(c.price));
+    EXPECT_EQ(ss->skinPanelAdGetCoinText->text, "+" + std::to_string(c.bonus));
+    EXPECT_EQ(log.texts(eng::LogLevel::Warning).size(), c.stored == c.step ? 0u : 1u);
+  }
+}
+
+TEST_F(Economy, TheFiftiethDrawUnlocksTheLastSkinAndTheLadderStaysOnItsLastStep) {
+  makeEngine();
+  std::string data = allOwned(kSkinCount - 1) + ",False";
+  store->setString("unlockedData", data);
+  store->setInt("gachaCostIndex", 49);
+  store->setInt("coin", 1000);
+  build();
+  step(kDt);
+  ss->BuyGacha();
+  EXPECT_EQ(coin(), 1000 - 630);
+  EXPECT_EQ(ss->currentSkinNum, 50);
+  EXPECT_EQ(store->getInt("gachaCostIndex"), 49);
+  EXPECT_EQ(ss->gachaCostText->text, "630");
+  EXPECT_EQ(store->getString("unlockedData"), allOwned(kSkinCount));
+  EXPECT_FALSE(ss->buyButton->object().activeSelf());
+  EXPECT_TRUE(ss->lockSkinButtons.empty());
+}
+
+// ---------------------------------------------------------------- lock state and the worn skin
+
+TEST_F(Economy, LockStateStringsAreReadStrictly) {
+  struct Case {
+    std::string data;
+    size_t locked;
+    bool warned;
+  } cases[] = {
+      {"True,False", 50, true},                                   // two entries for 51 buttons
+      {"True,true" + std::string(49 * 6, ' '), 50, true},          // not 51 entries either
+      {allOwned(50) + ",true", 1, false},                          // lower case counts as locked
+      {allOwned(51), 0, false},                                    // every skin owned
+      {"False" + allOwned(51).substr(4), 0, false},                // skin 0 is always owned
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data.substr(0, 20));
+    makeEngine();
+    store->setString("unlockedData", c.data);
+    eng::LogCapture log;
+    build();
+    EXPECT_EQ(ss->lockSkinButtons.size(), c.locked);
+    EXPECT_EQ(log.contains("スキンのセーブデータが不正です。デフォルトデータを使用します。"), c.warned);
+    EXPECT_EQ(ss->buyButton->object().activeSelf(), c.locked > 0);
+    EXPECT_EQ(store->getString("unlockedData"), c.data);  // not rewritten until a draw
+  }
+  makeEngine();
+  store->setString("unlockedData", "True,False");
+  eng::LogCapture log;
+  build();
+  EXPECT_TRUE(log.contains("dataLength: 2"));
+}
+
+TEST_F(Economy, ADrawBelowThePriceChangesNothingButTheLogLine) {
+  makeEngine();
+  store->setInt("coin", 49);
+  build();
+  step(kDt);
+  writes.clear();
+  eng::LogCapture log;
+  ss->BuyGacha();
+  EXPECT_EQ(log.texts(), std::vector<std::string>{"lockCount:50 has:FalsecanTap:False"});
+  EXPECT_TRUE(writes.empty());
+  EXPECT_EQ(coin(), 49);
+  EXPECT_FALSE(ss->NewGetPanel->activeSelf());
+}
+
+TEST_F(Economy, ADrawUnlocksWearsAndStoresAllFourKeys) {
+  makeEngine();
+  store->setInt("coin", 75);
+  build();
+  step(kDt);
+  eng::LogCapture log;
+  ss->BuyGacha();
+  EXPECT_TRUE(log.contains("lockCount:50 has:TruecanTap:True"));
+  int won = ss->currentSkinNum;
+  ASSERT_GT(won, 0);
+  EXPECT_FALSE(ss->isLocked(won));
+  EXPECT_TRUE(ss->NewGetPanel->activeSelf());
+  EXPECT_EQ(ss->newGetNameText->text, kSkinNames[won].english);
+  EXPECT_TRUE(ss->newGetVegImg[won]->activeSelf());
+  EXPECT_TRUE(skins[won]->activeSelf());
+  EXPECT_FALSE(skins[0]->activeSelf());
+  EXPECT_EQ(store->getInt("coin"), 25);
+  EXPECT_EQ(store->getInt("gachaCostIndex"), 1);
+  EXPECT_EQ(store->getInt("skinNum"), won);
+  std::string data = store->getString("unlockedData");
+  EXPECT_EQ(data.substr(0, 4), "True");
+  EXPECT_EQ(std::count(data.begin(), data.end(), ','), 50);
+  EXPECT_EQ(ss->gachaCostText->text, "60");
+  EXPECT_EQ(ss->lockSkinButtons.size(), 49u);
+  EXPECT_FALSE(badge->activeSelf());  // 25 left, below the next price
+}
+
+TEST_F(Economy, TappingTheWornSkinOrALockedOneDoesNothing) {
+  makeEngine();
+  store->setString("unlockedData", "True,True" + std::string(49 * 6, 'x').replace(0, 49 * 6, [] {
+    std::string s;
+    for (int i = 0; i < 49; ++i) s += ",False";
+    return s;
+  }()));
+  build();
+  step(kDt);
+  writes.clear();
+  buttons[0]->click();  // worn already
+  buttons[5]->click();  // locked
+  EXPECT_TRUE(writes.empty());
+  EXPECT_EQ(ss->currentSkinNum, 0);
+  buttons[1]->click();
+  EXPECT_EQ(ss->currentSkinNum, 1);
+  EXPECT_EQ(store->getInt("skinNum"), 1);
+  EXPECT_EQ(ss->selectBG->parent(), &buttons[1]->object());
+}
+
+TEST_F(Economy, AStoredSkinNumberOutsideTheListWearsSkinZero) {
+  for (int bad : {-1, 51, 1000}) {
+    makeEngine();
+    store->setInt("skinNum", bad);
+    build();
+    eng::LogCapture log;
+    step(kDt);
+    EXPECT_EQ(ss->currentSkinNum, 0) << bad;
+    EXPECT_EQ(log.texts(eng::LogLevel::Warning).size(), 1u) << bad;
+  }
+}
+
+// ---------------------------------------------------------------- the bonus cool-down
+
+TEST_F(Economy, BonusCoolDownRunsOnTheLocalClockAcrossARestartAndAClockSetBack) {
+  auto& dev = eng::Device::current();
+  fs::path dir = fs::temp_directory_path() / ("veggo-econ-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  auto fileStore = [&] { return std::make_unique<eng::SettingsStore>(dir / "settings.db"); };
+  dev.setClock(localTime(2026, 5, 1, 12, 0, 0));
+  makeEngine(fileStore());
+  build();
+  step(kDt);
+  ss->SkinPanelAdGetCoin();
+  EXPECT_TRUE(ss->timeTextOverray->activeSelf());
+  EXPECT_EQ(store->getString("lastTapTime"), "5/1/2026 12:00:00 PM");
+  dev.advanceClock(seconds(1));
+  step(1.f);
+  EXPECT_EQ(ss->adGetRemainingTimeText->text, "29:59");
+
+  // A restart at 12:29:59 still shows the overlay; the first tick after 12:30:00 hides it.
+  dev.setClock(localTime(2026, 5, 1, 12, 29, 59));
+  makeEngine(fileStore());
+  build();
+  EXPECT_TRUE(ss->timeTextOverray->activeSelf());
+  step(kDt);
+  dev.setClock(localTime(2026, 5, 1, 12, 30, 1));
+  step(1.f);
+  EXPECT_FALSE(ss->timeTextOverray->activeSelf());
+
+  // The clock set back two hours: more than the cool-down remains; minutes and seconds show.
+  dev.setClock(localTime(2026, 5, 1, 10, 0, 0));
+  makeEngine(fileStore());
+  build();
+  step(kDt);
+  step(1.f);
+  EXPECT_TRUE(ss->timeTextOverray->activeSelf());
+  EXPECT_EQ(ss->adGetRemainingTimeText->text, "30:00");
+  fs::remove_all(dir);
+}
+
+TEST(LocalTimeText, EachLanguageWritesItsPatternAndReadsItBack) {
+  auto t = localTime(2021, 5, 1, 9, 4, 6);
+  struct Case {
+    DisplayLanguage lang;
+    const char* text;
+  } cases[] = {{DisplayLanguage::Japanese, "2021/05/01 09:04:06"},
+               {DisplayLanguage::Chinese, "2021/5/1 9:04:06"},
+               {DisplayLanguage::English, "5/1/2021 9:04:06 AM"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatLocalTime(t, c.lang), c.text);
+    EXPECT_EQ(ParseLocalTime(c.text, c.lang), t);
+  }
+  EXPECT_EQ(FormatLocalTime(localTime(2021, 5, 1, 0, 0, 0), DisplayLanguage::English), "5/1/2021 12:00:00 AM");
+  for (const char* bad : {"", "2021/05/01 09:04:06", "13/1/2021 1:00:00 AM", "2/30/2021 1:00:00 AM",
+                          "5/1/2021 9:04:06 AM x", "5/1/2021 0:04:06 AM"})
+    EXPECT_FALSE(ParseLocalTime(bad, DisplayLanguage::English)) << bad;
+}
+
+TEST_F(Economy, AnUnreadableStoredTimeMeansNoCoolDown) {
+  makeEngine();
+  store->setString("lastTapTime", "2021/05/01 12:34:56");  // written by a Japanese device
+  eng::LogCapture log;
+  build();
+  step(1.f + kDt);
+  EXPECT_FALSE(ss->timeTextOverray->activeSelf());
+  EXPECT_EQ(log.texts(eng::LogLevel::Warning).size(), 1u);
+}
+
+// ---------------------------------------------------------------- the coin effect
+
+TEST_F(Economy, APayoutOfTwentyOnAHundredCountsUpInTheWindowAndStores120) {
+  makeEngine();
+  store->setInt("coin", 100);
+  build();
+  step(kDt);
+  fx->GetCoinEffect(20);
+  EXPECT_EQ(gp->getCoinText->text, "+20");
+  EXPECT_TRUE(fx->object().activeSelf());
+  EXPECT_TRUE(fx->coinFxContainer->object().activeSelf());
+  step(0.68f);
+  EXPECT_EQ(coin(), 100);
+  step(0.3f);
+  EXPECT_GT(coin(), 100);
+  EXPECT_LT(coin(), 120);
+  step(0.25f);
+  EXPECT_EQ(coin(), 120);
+  EXPECT_EQ(store->getInt("coin"), 120);
+  EXPECT_FALSE(store->has("pendingCoin"));
+  EXPECT_FALSE(fx->coinFxContainer->object().activeSelf());
+  step(0.3f);
+  EXPECT_EQ(fx->coinBG->localPosition(), (eng::Vec3{0, 0, 0}));  // the shake comes back to rest
+}
+
+TEST_F(Economy, ADrawAndASecondPayoutDuringACountUpAreChargedAndPaidInFull) {
+  makeEngine();
+  store->setInt("coin", 100);
+  build();
+  step(kDt);
+  fx->GetCoinEffect(20);
+  step(0.9f);
+  ss->BuyGacha();  // price 50, in the middle of the count
+  fx->GetCoinEffect(30);
+  step(0.6f);
+  fx->GetCoinEffect(0);
+  step(1.5f);
+  EXPECT_EQ(coin(), 100 + 20 - 50 + 30);
+  EXPECT_EQ(store->getInt("coin"), 100);
+  EXPECT_FALSE(store->has("pendingCoin"));
+}
+
+TEST_F(Economy, AKillDuringACountUpLosesNothingAndPaysNothingTwice) {
+  fs::path dir = fs::temp_directory_path() / ("veggo-econ-kill-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  makeEngine(std::make_unique<eng::SettingsStore>(dir / "settings.db"));
+  store->setInt("coin", 100);
+  build();
+  step(kDt);
+  fx->GetCoinEffect(20);
+  step(0.9f);
+  int partly = store->getInt("coin");
+  EXPECT_GT(partly, 100);
+  EXPECT_EQ(partly + store->getInt("pendingCoin"), 120);
+  engine.reset();  // the process dies here: no more frames, nothing flushed on purpose
+
+  for (int run = 0; run < 2; ++run) {
+    makeEngine(std::make_unique<eng::SettingsStore>(dir / "settings.db"));
+    build();
+    step(kDt);
+    EXPECT_EQ(coin(), 120) << run;
+    EXPECT_FALSE(store->has("pendingCoin"));
+  }
+  fs::remove_all(dir);
+}
+
+// ---------------------------------------------------------------- paging
+
+TEST_F(Economy, DragsTurnAtMostOnePageAndOnlyFromFivePixels) {
+  build();
+  step(kDt);
+  eng::Object* view = engine->createObject("Pages");
+  view->addComponent<eng::RectTransform>();
+  eng::Object* content = engine->constructObject("Content", view);
+  auto* crt = content->addComponent<eng::RectTransform>();
+  content->addComponent<eng::GridLayout>()->cellSize = {1000, 880};
+  engine->finishConstruction(content);
+  auto* pager = view->addComponent<PageScrollRect>();
+  pager->content = crt;
+  pager->onCreate();
+  EXPECT_FLOAT_EQ(pager->pageWidth, 1000.f);
+
+  struct Case {
+    int from;
+    float d;
+    int to;
+  } cases[] = {{1, 4, 1},   {1, -4, 1}, {1, 5, 0},    {1, -5, 2},   {0, 300, 0},
+               {3, -300, 3}, {0, -5000, 1}, {3, 5000, 2}, {2, -4.99f, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " " + std::to_string(c.d));
+    pager->movePageTo(c.from, false);
+    eng::LogCapture log;
+    pager->onBeginDrag({{500, 900}, {}});
+    pager->onEndDrag({{500 + c.d, 900}, {}});
+    EXPECT_EQ(pager->prevPageIndex, c.to);
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"dragPageIndex" + std::to_string(c.from) + "pageIndex" +
+                                                    std::to_string(c.to)});
+    step(PageScrollRect::kSnapSeconds + 0.05f);
+    EXPECT_NEAR(crt->anchoredPosition.x, -1000.f * c.to, 1e-3);
+    EXPECT_EQ(ss->crntPage, c.to);
+  }
+  // A draw may send the view past the last page; the next drag starts from there.
+  pager->movePageTo(5, true);
+  step(0.5f);
+  EXPECT_NEAR(crt->anchoredPosition.x, -5000.f, 1e-3);
+  pager->onBeginDrag({{500, 900}, {}});
+  pager->onEndDrag({{520, 900}, {}});
+  EXPECT_EQ(pager->prevPageIndex, 4);
+}
+
+TEST_F(Economy, OnlyTheShownPagesDotIsOn) {
+  build();
+  for (int p = 0; p < 4; ++p) {
+    eng::Object* d = engine->createObject("Dot");
+    ss->pageDots.push_back(d->addComponent<eng::Toggle>());
+  }
+  for (int page : {2, 0, 3}) {
+    ss->updatePageDots(page);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ss->pageDots[i]->isOn, i == page) << page;
+  }
+}
+
+// ---------------------------------------------------------------- names and result screens
+
+TEST(SkinNames, TheFirstRowFollowsTheDisplayLanguage) {
+  struct Case {
+    eng::SystemLanguage lang;
+    const char* first;
+    const char* last;
+  } cases[] = {{eng::SystemLanguage::Japanese, "ベッゴ", "死神"},
+               {eng::SystemLanguage::ChineseTraditional, "菜宝", "死神"},
+               {eng::SystemLanguage::Chinese, "菜宝", "死神"},
+               {eng::SystemLanguage::Korean, "Veggo", "Reaper"},
+               {eng::SystemLanguage::English, "Veggo", "Reaper"}};
+  for (const Case& c : cases) {
+    auto names = SkinNamesFor(displayLanguageFor(c.lang));
+    ASSERT_EQ(names.size(), 51u);
+    EXPECT_EQ(names.front(), c.first);
+    EXPECT_EQ(names.back(), c.last);
+  }
+  auto zh = SkinNamesFor(DisplayLanguage::Chinese);
+  EXPECT_EQ(zh[10], zh[30]);
+}
+
+TEST(LevelFailText, PercentIsRoundedDownInEachLanguage) {
+  struct Case {
+    float completed;
+    DisplayLanguage lang;
+    const char* line;
+  } cases[] = {
+      {0.f, DisplayLanguage::English, "0% Complete"},      {99.9f, DisplayLanguage::English, "99% Complete"},
+      {100.f, DisplayLanguage::English, "100% Complete"},  {0.f, DisplayLanguage::Japanese, "0% コンプリート"},
+      {99.9f, DisplayLanguage::Japanese, "99% コンプリート"}, {100.f, DisplayLanguage::Japanese, "100% コンプリート"},
+      {0.f, DisplayLanguage::Chinese, "0% 已完成"},          {99.9f, DisplayLanguage::Chinese, "99% 已完成"},
+      {100.f, DisplayLanguage::Chinese, "100% 已完成"},       {(1.f - 0.55f) * 100.f, DisplayLanguage::English, "45% Complete"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LevelFail::CompleteLine(c.completed, c.lang), c.line);
+  EXPECT_EQ(displayLanguageFor(eng::SystemLanguage::ChineseTraditional), DisplayLanguage::Chinese);
+}
+
+// The three result screens with a world holding the level number.
+class ResultScreens : public Economy {
+ protected:
+  WorldControl* world = nullptr;
+  LevelComplete* complete = nullptr;
+  LevelFail* fail = nullptr;
+  ContinuePanel* offer = nullptr;
+  UI* ui = nullptr;
+
+  eng::Button* hiddenButton(eng::Object* parent, const char* name) {
+    eng::Button* b = buttonObj(parent, name);
+    b->object().setActive(false);
+    return b;
+  }
+
+  void buildScreens() {
+    if (!engine) makeEngine();
+    store->setInt("currentlevel", 3);
+    build();
+    eng::Engine& e = *engine;
+    eng::Object* w = e.constructObject("World");
+    world = w->addComponent<WorldControl>();
+    world->currentLevel = 3;
+    WorldControl::Instance = world;
+
+    eng::Object* u = e.constructObject("UI");
+    ui = u->addComponent<UI>();
+    eng::Object* lc = e.constructObject("LevelComplete", u);
+    complete = lc->addComponent<LevelComplete>();
+    complete->tapToContinue = hiddenButton(lc, "tapToContinue");
+    complete->tapToContinueOrange = hiddenButton(lc, "tapToContinueOrange");
+    complete->clearAdGetCoinButton = hiddenButton(lc, "clearAdGetCoinButton");
+    complete->clearAdGetCoinText = text(lc, "ClearAdGetCoin");
+    lc->setActive(false);
+    eng::Object* lf = e.constructObject("LevelFail", u);
+    fail = lf->addComponent<LevelFail>();
+    fail->failedAdGetCoinButton = buttonObj(lf, "failedAdGetCoinButton");
+    fail->failedAdGetCoinText = text(lf, "FailedAdGetCoin");
+    fail->continueButton = buttonObj(lf, "continueButton");
+    lf->setActive(false);
+    eng::Object* cl = e.constructObject("ContinueLevel", u);
+    offer = cl->addComponent<ContinuePanel>();
+    offer->noContinueButton = hiddenButton(cl, "noContinueButton");
+    cl->setActive(false);
+    ui->levelComplete = lc;
+    ui->levelFail = lf;
+    ui->continueLevel = cl;
+    gp->LevelComplete = complete;
+    gp->LevelFail = fail;
+    e.finishConstruction(w);
+    e.finishConstruction(u);
+  }
+};
+
+TEST_F(ResultScreens, TheCompleteScreenStoresTheNextLevelAtOnceAndPaysTheLevelsCoins) {
+  buildScreens();
+  step(kDt);
+  EXPECT_EQ(complete->clearAdGetCoinText->text, "+50");
+  EXPECT_EQ(fail->failedAdGetCoinText->text, "+30");
+  ui->levelComplete->setActive(true);
+  step(kDt);
+  EXPECT_EQ(store->getInt("currentlevel"), 4);
+  EXPECT_EQ(world->currentLevel, 4);
+  EXPECT_TRUE(fx->object().activeSelf());
+  step(1.3f);
+  EXPECT_EQ(coin(), 20);
+  step(0.3f);
+  EXPECT_TRUE(fx->coinFxContainer->object().activeSelf() == false);
+  complete->DisplayButtons();
+  EXPECT_TRUE(complete->clearAdGetCoinButton->object().activeSelf());
+  EXPECT_TRUE(complete->tapToContinue->object().activeSelf());
+  complete->loadNextScene();
+  EXPECT_TRUE(engine->sceneLoadPending());
+}
+
+TEST_F(ResultScreens, TheTwoBonusRewardsPayTheirAmountsAndChangeTheirButtons) {
+  buildScreens();
+  step(kDt);
+  ui->levelComplete->setActive(true);
+  step(1.5f);
+  complete->DisplayButtons();
+  complete->ClearAdGetCoin();
+  step(1.3f);
+  EXPECT_EQ(coin(), 20 + 50);
+  EXPECT_FALSE(complete->clearAdGetCoinButton->object().activeSelf());
+  EXPECT_TRUE(complete->tapToContinueOrange->object().activeSelf());
+  EXPECT_TRUE(complete->tapToContinue->object().activeSelf());
+
+  ui->levelFail->setActive(true);
+  step(kDt);
+  bool retryBefore = fail->continueButton->interactable;
+  fail->FailedAdGetCoin();
+  step(1.3f);
+  EXPECT_EQ(coin(), 20 + 50 + 30);
+  EXPECT_FALSE(fail->failedAdGetCoinButton->object().activeSelf());
+  EXPECT_EQ(fail->continueButton->interactable, retryBefore);
+}
+
+TEST_F(ResultScreens, ReviveSavesTheMissPointAndRetrySavesNothing) {
+  buildScreens();
+  step(kDt);
+  world->LastCheckpoint = {42.5f, 3.f, 0.f};
+  offer->Revive();
+  EXPECT_FLOAT_EQ(store->getFloat("spawnPosX", -1), 42.5f);
+  EXPECT_TRUE(engine->sceneLoadPending());
+
+  makeEngine();
+  buildScreens();
+  step(kDt);
+  store->remove("spawnPosX");
+  world->LastCheckpoint = {42.5f, 3.f, 0.f};
+  fail->SameScene();
+  EXPECT_FALSE(store->has("spawnPosX"));
+  EXPECT_TRUE(engine->sceneLoadPending());
+}
+
+TEST_F(ResultScreens, DecliningTheContinueShowsTheFailScreen) {
+  buildScreens();
+  step(kDt);
+  ui->continueLevel->setActive(true);
+  offer->DisplayTexts();
+  EXPECT_TRUE(offer->noContinueButton->object().activeSelf());
+  offer->levelFail();
+  EXPECT_FALSE(ui->continueLevel->activeSelf());
+  EXPECT_TRUE(ui->levelFail->activeSelf());
+}
+
+}  // namespace
+}  // namespace veggo
