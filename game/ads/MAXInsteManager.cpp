@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "game/ads/AdSdkAccess.h"
 #include "game/ads/MAXAdManager.h"
+#include "game/economy/LevelComplete.h"
 
 namespace veggo {
 
@@ -64,7 +65,11 @@ void MAXInsteManager::OnInterstitialDismissedEvent(const std::string&) {
 }
 
 void MAXInsteManager::payWaitingCompleteScreen() {
-  // the level complete screen that waits for this close is paid here
+  // Only the screen that asked, and only once; a screen gone with a reload waits for nothing.
+  LevelComplete* screen = LevelComplete::instance.get();
+  if (!screen || !screen->isLevelCompleteInste) return;
+  screen->isLevelCompleteInste = false;
+  screen->GetCoin();
 }
 
 }  // namespace veggo

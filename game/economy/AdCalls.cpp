@@ -1,17 +1,51 @@
 #include "game/economy/AdCalls.h"
 
 #include "engine/core/log.h"
+#include "game/ads/MAXAdManager.h"
 
 namespace veggo::adcalls {
 
-// No advertising in this build yet: nothing is shown, nothing is paid.
-bool CanShowInste() { return false; }
-bool AddInsteCountShown() { return false; }
-void ResetInsteTimer() {}
-void ShowRewardedAd(std::function<void()>) { eng::Log::info("読み込めてません！"); }
-void ShowBanner() {}
-void HideBanner() {}
-void ShowRectangle() {}
-void HideRectangle() {}
+// The ad manager is optional here: a scene run on its own (tests, tools) has none, and then
+// nothing is shown and nothing is paid.
+namespace {
+MAXAdManager* manager() { return MAXAdManager::Find(); }
+}  // namespace
+
+bool CanShowInste() {
+  MAXAdManager* m = manager();
+  return m && m->CanShowInste();
+}
+
+bool AddInsteCountShown() {
+  MAXAdManager* m = manager();
+  if (!m) return false;
+  bool asked = m->CanShowInste();
+  m->AddInsteCount();
+  return asked && m->InterstitialStarted();
+}
+
+void ResetInsteTimer() {
+  if (MAXAdManager* m = manager()) m->crntInsteInterval = 0;
+}
+
+void ShowRewardedAd(std::function<void()> reward) {
+  if (MAXAdManager* m = manager())
+    m->ShowRewardedAd(std::move(reward));
+  else
+    eng::Log::warning("no ad manager: the rewarded advertisement is not shown");
+}
+
+void ShowBanner() {
+  if (MAXAdManager* m = manager()) m->ShowBanner();
+}
+void HideBanner() {
+  if (MAXAdManager* m = manager()) m->HideBanner();
+}
+void ShowRectangle() {
+  if (MAXAdManager* m = manager()) m->ShowRectangle();
+}
+void HideRectangle() {
+  if (MAXAdManager* m = manager()) m->HideRectangle();
+}
 
 }  // namespace veggo::adcalls

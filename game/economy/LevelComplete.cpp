@@ -51,8 +51,9 @@ void LevelComplete::onFirstFrame() {
 
 void LevelComplete::showInste() {
   isLevelCompleteInste = true;
-  if (!adcalls::AddInsteCountShown()) {
-    // Nothing was shown, so no dismissal will come to pay: pay now, once.
+  // Nothing shown means no dismissal will come to pay: pay now, once (unless a failed display
+  // already paid on the way).
+  if (!adcalls::AddInsteCountShown() && isLevelCompleteInste) {
     isLevelCompleteInste = false;
     GetCoin();
   }

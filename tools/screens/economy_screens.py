@@ -299,7 +299,7 @@ def level_complete(confetti):
             pill_button("tapToContinue", "art/ui/button_start", (0.5, 0), (0, 440), (600, 200),
                         [call("/Canvas/LevelComplete", "LevelComplete", "loadNextScene"), btn_sound()],
                         "NEXT", "つぎへ", "下一关", active=False),
-            skin_panel_button("openSkinPanelButton", (0, 0), (170, 440),
+            skin_panel_button("openSkinPanelButton", (0, 0), (120, 640),
                               badge_component={"type": "ActiveMirror", "fields": {
                                   "source": "/Canvas/Title/openSkinPanelButton/Badge",
                                   "target": "./Badge"}},
