@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <map>
 #include <random>
 #include <set>
 #include <chrono>
@@ -39,9 +40,14 @@ commands:
                            level records A to B, and check every room template for dead
                            ends; exits 1 if any has no solution or a dead end
          [--all]           and every record of the level list
+         [--save]          write the winning schedules found to the schedules file
   build --start S --end E  compose level records S to E from the room templates with rising
         [--out FILE]       difficulty, keep the ones that can be won, write the level list
         [--seed N]         (default FILE: the content's resources/VeggoStageId.txt)
+verify and build replay the winning schedule stored for a level, room or record first and
+search only where it no longer wins; build stores the schedules of what it keeps.
+        [--schedules FILE] stored schedules (default: the content's levels/schedules.txt)
+        [--fresh]          ignore the stored schedules and search everything
   export [--base DIR]      write the level list as JSON lines to DIR/Assets/Resources/RandomLevels.json
 options for every command:
   --content DIR            content folder (default: the built-in one)
@@ -67,7 +73,8 @@ struct Options {
   std::optional<int> level, room, start, end;
   std::optional<std::string> record, out, base;
   std::optional<std::pair<int, int>> levels;
-  bool all = false;
+  bool all = false, save = false, fresh = false;
+  std::optional<std::string> schedules;
   std::string content;
   uint64_t seed = 1;
   Limits limits;
@@ -130,6 +137,12 @@ Options parseArgs(int argc, char** argv) {
       o.levels = {{lo, hi}};
     } else if (a == "--all" && o.command == "verify") {
       o.all = true;
+    } else if (a == "--save" && o.command == "verify") {
+      o.save = true;
+    } else if (a == "--fresh" && (o.command == "verify" || o.command == "build")) {
+      o.fresh = true;
+    } else if (a == "--schedules" && (o.command == "verify" || o.command == "build")) {
+      o.schedules = value();
     } else if (a == "--content") {
       o.content = value();
     } else if (a == "--time") {
@@ -278,18 +291,108 @@ int jobsOf(const Limits& lim) { return lim.jobs > 0 ? lim.jobs : defaultJobs(); 
 struct Labelled {
   Task task;
   std::string label;
+  std::string key;  // what a stored schedule wins; empty: none is kept
 };
 
+// Winning schedules found before, one line each: what it wins, a tab, then frame:button pieces.
+struct Schedules {
+  fs::path path;
+  bool use = true;
+  std::map<std::string, std::vector<Tap>> byKey;
+  bool changed = false;
+};
+
+Schedules loadSchedules(const Options& o) {
+  Schedules s;
+  fs::path contentDir = o.content.empty() ? eng::contentDir() : fs::path(o.content);
+  s.path = o.schedules ? fs::path(*o.schedules) : contentDir / "levels" / "schedules.txt";
+  s.use = !o.fresh;
+  std::ifstream in(s.path, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto tab = line.find('\t');
+    if (tab == std::string::npos || line[0] == '#') continue;
+    std::vector<Tap> taps;
+    std::istringstream pieces(line.substr(tab + 1));
+    bool good = true;
+    for (std::string piece; pieces >> piece;) {
+      auto colon = piece.find(':');
+      Tap t;
+      if (colon == std::string::npos || !parseNumber(piece.substr(0, colon), t.frame) || t.frame < 0) {
+        good = false;
+        break;
+      }
+      t.button = piece.substr(colon + 1);
+      taps.push_back(t);
+    }
+    if (good && !taps.empty()) s.byKey[line.substr(0, tab)] = std::move(taps);
+  }
+  return s;
+}
+
+bool saveSchedules(Schedules& s) {
+  if (!s.changed) return true;
+  std::string text = "# winning tap schedules found by veggo-levels; verify replays them before searching\n";
+  for (auto& [key, taps] : s.byKey) {
+    text += key + "\t";
+    for (size_t i = 0; i < taps.size(); ++i) text += (i ? " " : "") + std::to_string(taps[i].frame) + ":" + taps[i].button;
+    text += "\n";
+  }
+  std::error_code ec;
+  if (s.path.has_parent_path()) fs::create_directories(s.path.parent_path(), ec);
+  fs::path tmp = s.path;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary);
+    out << text;
+    if (!out) {
+      std::fprintf(stderr, "veggo-levels: cannot write '%s'\n", tmp.c_str());
+      return false;
+    }
+  }
+  fs::rename(tmp, s.path, ec);
+  if (ec) {
+    std::fprintf(stderr, "veggo-levels: cannot replace '%s': %s\n", s.path.c_str(), ec.message().c_str());
+    return false;
+  }
+  s.changed = false;
+  std::printf("wrote %s: %zu schedules\n", s.path.c_str(), s.byKey.size());
+  return true;
+}
+
+bool sameTaps(const std::vector<Tap>& a, const std::vector<Tap>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].frame != b[i].frame || a[i].button != b[i].button) return false;
+  return true;
+}
+
 // Runs the tasks over the cores and prints one line per task, in order. Returns the failures.
-int runLabelled(const std::vector<Labelled>& items, const Limits& lim, std::vector<TaskResult>* results = nullptr) {
+int runLabelled(std::vector<Labelled> items, const Limits& lim, Schedules* sched,
+                std::vector<TaskResult>* results = nullptr) {
   std::vector<Task> tasks;
-  for (auto& it : items) tasks.push_back(it.task);
+  for (auto& it : items) {
+    if (sched && sched->use && !it.key.empty()) {
+      auto f = sched->byKey.find(it.key);
+      if (f != sched->byKey.end()) it.task.known = f->second;
+    }
+    tasks.push_back(it.task);
+  }
   if (results) results->assign(items.size(), {});
   int failures = 0;
   runTasks(tasks, lim, [&](size_t i, const TaskResult& r) {
-    std::printf("%s: %s\n", items[i].label.c_str(), describe(r, items[i].task.kind).c_str());
+    std::string line = describe(r, items[i].task.kind);
+    if (r.replayed) line += " (stored schedule)";
+    std::printf("%s: %s\n", items[i].label.c_str(), line.c_str());
     std::fflush(stdout);
     if (!r.ok) ++failures;
+    if (sched && r.ok && !items[i].key.empty() && !r.taps.empty()) {
+      auto& slot = sched->byKey[items[i].key];
+      if (!sameTaps(slot, r.taps)) {
+        slot = r.taps;
+        sched->changed = true;
+      }
+    }
     if (results) (*results)[i] = r;
   });
   return failures;
@@ -315,7 +418,7 @@ std::vector<RoomRating> rateRooms(const ContentInfo& info, const std::vector<Tas
 std::vector<Labelled> roomSolves(const ContentInfo& info) {
   std::vector<Labelled> items;
   for (int k = 0; k < info.templates; ++k)
-    items.push_back({{Task::Kind::Solve, roomAlone(info, k)}, "room " + std::to_string(k)});
+    items.push_back({{Task::Kind::Solve, roomAlone(info, k)}, "room " + std::to_string(k), "room " + std::to_string(k)});
   return items;
 }
 
@@ -324,7 +427,7 @@ int cmdVerify(const Options& o) {
   const double t0 = wallClock();
   std::vector<Labelled> items;
   for (int lv = 0; lv < info.handMade; ++lv)
-    items.push_back({{Task::Kind::Solve, levelTarget(lv)}, "level " + std::to_string(lv)});
+    items.push_back({{Task::Kind::Solve, levelTarget(lv)}, "level " + std::to_string(lv), "level " + std::to_string(lv)});
   for (auto& it : roomSolves(info)) items.push_back(it);
   for (int lv = 0; lv < info.handMade; ++lv)
     items.push_back({{Task::Kind::DeadEnds, levelTarget(lv)}, "level " + std::to_string(lv) + " dead ends"});
@@ -342,13 +445,18 @@ int cmdVerify(const Options& o) {
       std::printf("records %d-%d do not exist; the level list has %d\n", info.records, hi, info.records);
       hi = info.records - 1;
     }
+    const auto records = veggo::RandomLevelsData::Load();
     for (int rec = lo; rec <= hi; ++rec) {
       int lv = info.handMade + rec;
+      std::string rooms = rec < static_cast<int>(records.size()) ? recordText(records[rec].roomsIndexes, false) : "?";
       items.push_back({{Task::Kind::Solve, levelTarget(lv)},
-                       "level " + std::to_string(lv) + " (record " + std::to_string(rec) + ")"});
+                       "level " + std::to_string(lv) + " (record " + std::to_string(rec) + ")",
+                       "level " + std::to_string(lv) + " = " + rooms});
     }
   }
-  int failures = runLabelled(items, o.limits);
+  Schedules sched = loadSchedules(o);
+  int failures = runLabelled(items, o.limits, &sched);
+  if (o.save && !saveSchedules(sched)) return 1;
   std::printf("%s\n", failures ? (std::to_string(failures) + " without a solution or with a dead end").c_str() : "all solved");
   std::printf("verified %zu in %.1f s with %d jobs\n", items.size(), wallClock() - t0, jobsOf(o.limits));
   return failures ? 1 : 0;
@@ -367,8 +475,9 @@ std::vector<std::string> readLines(const fs::path& p) {
 int cmdBuild(const Options& o) {
   ContentInfo info = needContent();
   fs::path outPath = o.out ? fs::path(*o.out) : eng::resourceDir() / "VeggoStageId.txt";
+  Schedules sched = loadSchedules(o);
   std::vector<TaskResult> solved;
-  runLabelled(roomSolves(info), o.limits, &solved);
+  runLabelled(roomSolves(info), o.limits, &sched, &solved);
   std::vector<RoomRating> usable;
   for (auto& r : rateRooms(info, solved))
     if (r.solved) usable.push_back(r);
@@ -413,6 +522,7 @@ int cmdBuild(const Options& o) {
   const int count = E - S + 1;
   std::vector<std::optional<std::vector<int32_t>>> accepted(static_cast<size_t>(count));
   std::vector<int> attempts(static_cast<size_t>(count), 0);
+  std::map<int, std::vector<Tap>> won;
   constexpr int kRounds = 4, kDraws = 64;
   for (int round = 0; round < kRounds; ++round) {
     std::vector<Labelled> items;
@@ -428,19 +538,27 @@ int cmdBuild(const Options& o) {
       }
       if (rooms.empty()) continue;  // every draw repeats a record: left for the next round
       std::string rec = recordText(rooms, false);
-      items.push_back({{Task::Kind::Solve, recordTarget(info, rec)}, "record " + std::to_string(i) + " [" + rec + "]"});
+      items.push_back({{Task::Kind::Solve, recordTarget(info, rec)}, "record " + std::to_string(i) + " [" + rec + "]",
+                       "rooms " + rec});
       proposed.push_back({i, rooms});
     }
     if (items.empty()) break;
     std::vector<TaskResult> results;
-    runLabelled(items, o.limits, &results);
-    for (size_t k = 0; k < proposed.size(); ++k)
-      if (results[k].ok) accepted[static_cast<size_t>(proposed[k].first - S)] = proposed[k].second;
+    runLabelled(items, o.limits, &sched, &results);
+    for (size_t k = 0; k < proposed.size(); ++k) {
+      if (!results[k].ok) continue;
+      accepted[static_cast<size_t>(proposed[k].first - S)] = proposed[k].second;
+      won[proposed[k].first] = results[k].taps;
+    }
   }
   int kept = 0;
   for (int i = S; i <= E; ++i) {
     auto& a = accepted[static_cast<size_t>(i - S)];
     if (a) {
+      // Offered to verify for the level that will play this record; it checks it by replaying.
+      sched.byKey["level " + std::to_string(info.handMade + static_cast<int>(lines.size())) + " = " +
+                  recordText(*a, false)] = won[i];
+      sched.changed = true;
       lines.push_back(recordText(*a, true));
       ++kept;
     } else {
@@ -467,6 +585,7 @@ int cmdBuild(const Options& o) {
     return 1;
   }
   std::printf("wrote %s: %zu records, %d of %d new ones kept\n", outPath.c_str(), lines.size(), kept, E - S + 1);
+  if (!saveSchedules(sched)) return 1;
   return 0;
 }
 

@@ -347,7 +347,9 @@ void evaluate(Sim& s, Shared& sh, const std::vector<Candidate>& cands, SegResult
       size_t i = next++;
       pid_t pid = fork();
       if (pid == 0) {
+        int64_t f0 = s.frame;
         SegResult r = playSegment(s, cands[i]);
+        if (getenv("DBGF")) fprintf(stderr, "seg frames %ld\n", (long)(s.frame - f0));
         bump(sh.segments);
         if (r.kind == SegKind::Fail) bump(sh.failedSegments);
         if (r.kind == SegKind::Win) writeSolution(s, sh, r.byVolume);
@@ -749,11 +751,21 @@ DeadEndResult checkDeadEnds(const Target& target) {
 namespace {
 
 struct SharedTaskResult {
-  int finished, ok, finishByVolume;
+  int finished, ok, finishByVolume, replayed;
   int nodes, segments, failedSegments, kickTaps, spots;
   double seconds;
   char why[512];
+  int tapCount;
+  SharedTap taps[kSharedTaps];
 };
+
+void storeTaps(SharedTaskResult& out, const std::vector<Tap>& taps) {
+  out.tapCount = static_cast<int>(std::min<size_t>(taps.size(), kSharedTaps));
+  for (int i = 0; i < out.tapCount; ++i) {
+    out.taps[i].frame = taps[i].frame;
+    copyText(out.taps[i].button, sizeof out.taps[i].button, taps[i].button);
+  }
+}
 
 }  // namespace
 
@@ -777,6 +789,8 @@ void runTasks(const std::vector<Task>& tasks, const Limits& limits,
       r.kickTaps = s.kickTaps;
       r.spots = s.spots;
       r.finishByVolume = s.finishByVolume;
+      r.replayed = s.replayed;
+      for (int k = 0; k < s.tapCount; ++k) r.taps.push_back({s.taps[k].frame, s.taps[k].button});
     } else {
       r.why = "out of memory";
     }
@@ -805,6 +819,7 @@ void runTasks(const std::vector<Task>& tasks, const Limits& limits,
       std::fflush(stderr);
       pid_t pid = fork();
       if (pid == 0) {
+        const double t0 = now();
         Limits lim = limits;
         SharedTaskResult& out = res[i];
         if (tasks[i].kind == Task::Kind::DeadEnds) {
@@ -813,8 +828,17 @@ void runTasks(const std::vector<Task>& tasks, const Limits& limits,
           out.spots = r.spots;
           out.seconds = r.seconds;
           copyText(out.why, sizeof out.why, r.why);
+        } else if (!tasks[i].known.empty() && replay(tasks[i].target, tasks[i].known, nullptr)) {
+          out.ok = 1;
+          out.replayed = 1;
+          out.seconds = now() - t0;
+          int kicks = 0;
+          for (auto& t : tasks[i].known) kicks += t.button == "KickButton";
+          out.kickTaps = kicks;
+          storeTaps(out, tasks[i].known);
         } else {
           SolveResult r = solve(tasks[i].target, lim);
+          storeTaps(out, r.taps);
           out.ok = r.solved;
           out.seconds = r.seconds;
           out.nodes = r.nodes;
@@ -855,6 +879,39 @@ void runTasks(const std::vector<Task>& tasks, const Limits& limits,
   g_slots = saved;
   sharedDelete(res, n);
   sharedDelete(slots);
+}
+
+bool replay(const Target& target, const std::vector<Tap>& taps, std::string* why) {
+  auto* ok = sharedNew<int>();
+  if (!ok) return false;
+  std::string err;
+  inChild(
+      [&] {
+        auto sim = makeSim(target);
+        if (!sim) return;
+        size_t next = 0;
+        const int64_t last = taps.empty() ? 0 : taps.back().frame;
+        while (sim->frame <= last + kSegmentFrames + 600) {
+          Outcome o = outcome(*sim);
+          if (o == Outcome::Win) {
+            *ok = 1;
+            return;
+          }
+          if (o == Outcome::Fail && next > 0) return;
+          if (next < taps.size() && taps[next].frame == sim->frame) {
+            if (!canTap(*sim->e, taps[next].button)) return;
+            step(*sim, taps[next].button.c_str());
+            ++next;
+          } else {
+            step(*sim);
+          }
+        }
+      },
+      &err);
+  bool won = *ok == 1;
+  sharedDelete(ok);
+  if (!won && why) *why = err.empty() ? "the schedule does not reach the finish" : err;
+  return won;
 }
 
 int SolveResult::kickTaps() const {

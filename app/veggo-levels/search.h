@@ -73,10 +73,15 @@ struct DeadEndResult {
 // target (and next to every top edge), both kicks spent, and watches it for 3 s.
 DeadEndResult checkDeadEnds(const Target& target);
 
+// Plays a known tap schedule from a fresh game; true when it reaches the finish with every tap
+// landing on an active button.
+bool replay(const Target& target, const std::vector<Tap>& taps, std::string* why);
+
 // One unit of verify or build work.
 struct Task {
   enum class Kind { Solve, DeadEnds } kind = Kind::Solve;
   Target target;
+  std::vector<Tap> known;  // a schedule that won before: replayed first, searched only if it fails
 };
 
 struct TaskResult {
@@ -85,6 +90,8 @@ struct TaskResult {
   double seconds = 0;
   int nodes = 0, segments = 0, failedSegments = 0, kickTaps = 0, spots = 0;
   bool finishByVolume = false;
+  bool replayed = false;  // won by the known schedule
+  std::vector<Tap> taps;  // the winning schedule
 };
 
 // Runs the tasks spread over `limits.jobs` processes (0: every core). A solve that runs while

@@ -161,3 +161,22 @@ TEST(LevelsTool, VerifyReportsAGapTheCharacterWedgesIn) {
   EXPECT_NE(r.output.find("level 6 (record 0): solved"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("1 without a solution or with a dead end"), std::string::npos) << r.output;
 }
+
+// A stored schedule is only a first guess: one that no longer wins is searched again, and --save
+// keeps the new one.
+TEST(LevelsTool, VerifySearchesWhereAStoredScheduleNoLongerWins) {
+  fs::path d = freshDir("stale");
+  fs::path file = d / "schedules.txt";
+  std::ofstream(file, std::ios::binary) << "level 0\t40:MenuButton 90:KickButton\n";
+  ToolRun r = runBinary("veggo-levels", {"verify", "--schedules", file.string(), "--save"}, d);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("level 0: solved"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("(stored schedule)"), std::string::npos) << r.output;
+  std::string saved = readFile(file);
+  EXPECT_EQ(saved.find("40:MenuButton 90:KickButton"), std::string::npos) << saved;
+
+  ToolRun again = runBinary("veggo-levels", {"verify", "--schedules", file.string()}, d);
+  EXPECT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_NE(again.output.find("level 0: solved"), std::string::npos) << again.output;
+  EXPECT_NE(again.output.find("(stored schedule)"), std::string::npos) << again.output;
+}
