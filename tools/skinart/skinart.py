@@ -561,9 +561,11 @@ def looks():
     # 13 Chubby: a round body, big cheeks and a doughnut.
     CB = CHUBBY_BODY
     L_.append(Look(
-        "Chubby", body=CB, cheeks="#f4839a", mouth="smile",
-        face=ink(E(32, 196, 3, 3, "none") + E(108, 196, 3, 3, "none"), 0),
-        over=lines(P("M66 262 Q70 268 74 262"), "#c9a67e", 4) + lines(P("M34 200 Q30 230 38 262"), "#ffffff", 8, ' opacity="0.7"'),
+        "Chubby", body=CB, cheeks=None, mouth="smile", eyes="happy", roots=False,
+        face=E(30, 194, 17, 11, "#f4839a", ' opacity="0.75"') + E(110, 194, 17, 11, "#f4839a", ' opacity="0.75"')
+        + ink(C(92, 204, 2.5, "#f2b368") + C(98, 212, 2, "#f2b368") + C(44, 210, 2, "#f2b368"), 2),
+        over=shirt(CB, 218, 262, "#ff9a4a", 6, 10) + P(CB.band(234, 242, 4, 4, inset=4), "#ffd0a0")
+        + lines(P("M64 284 Q70 292 76 284"), "#c9a67e", 4),
         front=f'<g transform="translate(-8 0)">{ink(C(120, 262, 20, "#f2b368") + C(120, 262, 7, "#fbf1dc"), 5)}'
         + P("M104 256 C106 244 118 240 128 244 C138 250 138 262 134 268 C128 262 120 256 112 262 C108 264 104 262 104 256 Z", "#ff86b4")
         + lines(P("M112 250 l3 1 M124 248 l2 3 M130 256 l-1 3 M116 258 l3 -1"), "#fff", 2.5) + "</g>"
@@ -743,7 +745,8 @@ def looks():
     # 28 Wally: a wanderer with a bucket hat, backpack, binoculars and a walking stick.
     L_.append(Look(
         "Wally", leaves="none", roots=False,
-        back=ink(R(0, 212, 28, 74, "#c45a32", 8) + R(112, 212, 28, 74, "#c45a32", 8), 5),
+        back=ink(R(2, 212, 30, 76, "#c45a32", 8) + R(108, 212, 30, 76, "#c45a32", 8) + R(4, 250, 18, 26, "#a8482a", 4)
+                 + R(118, 250, 18, 26, "#a8482a", 4), 5),
         over=shirt(S, 214, 330, "#6e9ccd") + lines(P("M36 216 L44 300") + P("M104 216 L96 300"), "#5a3a26", 7)
         + ink(P(S.band(288, 330, 4, 0), "#8a7a5a")) + ink(C(56, 240, 9, "#33333d") + C(84, 240, 9, "#33333d")
                                                          + R(58, 234, 24, 12, "#33333d", 3), 4)
@@ -1026,7 +1029,8 @@ leaves="none",
         back=ink(P(hood, "#24202c"), 6),
         over=shirt(S, 212, 330, "#24202c") + lines(P("M70 226 L70 330") + P("M44 230 L48 320") + P("M96 230 L92 320"), "#3a3446", 4),
         top=ink(P("M70 40 C26 40 10 96 14 150 C20 130 30 112 44 104 C54 100 62 96 70 96 C78 96 86 100 96 104 C110 112 120 130 126 150 C130 96 114 40 70 40 Z", "#2e2938"), 6)
-        + lines(P("M40 70 C54 56 70 52 86 54"), "#4a4458", 5),
+        + lines(P("M40 70 C54 56 70 52 86 54"), "#4a4458", 5)
+        + P("M20 150 C26 124 44 106 70 104 C96 106 114 124 120 150 C106 134 90 126 70 126 C50 126 34 134 20 150 Z", "#24202c", ' opacity="0.35"'),
         front=stick(126, 40, 122, 352, "#6a4a30", 6)
         + ink(P("M126 42 C100 18 60 16 26 36 C52 34 86 38 112 58 Z", "#c8ccd6"), 5) + lines(P("M40 34 C64 28 90 32 110 46"), "#ffffff", 3)
         + hand(124, 236, "#d0ccdc")))
