@@ -360,7 +360,6 @@ int main(int argc, char** argv) {
                "); --content DIR names another folder");
   }
   eng::useContentDir(contentDir);
-  if (o.dataDir) checkDataDir(*o.dataDir);
   if (!o.trace.empty()) checkWritableFileTarget("--trace", o.trace);
   if (offscreen) checkWritableFileTarget("--screenshot", o.screenshot);
   checkSets(o);
@@ -370,6 +369,7 @@ int main(int argc, char** argv) {
     for (auto& a : o.ads)
       if (!eng::ads::applyAdOverrides(scratch, a, err)) usageError(err);
   }
+  if (o.dataDir) checkDataDir(*o.dataDir);  // last: it may make the folder
 
   eng::Device& dev = eng::Device::current();
   dev.setSystemLanguage(eng::languageFromLocale(o.lang.empty() ? systemLocale() : o.lang));

@@ -61,6 +61,7 @@ class Collider : public Component {
  private:
   friend class detail::PhysicsWorld;
   friend class detail::ShapeSink;
+  friend class Physics;
 
   struct Placement {  // the collider's object in the host body's frame
     float x = 0, y = 0, angle = 0, sx = 1, sy = 1;

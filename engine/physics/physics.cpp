@@ -790,6 +790,43 @@ b2World* Physics::world() {
   return &impl_->world();
 }
 
+std::vector<Collider*> Physics::overlapping(const Collider& c) {
+  syncTransforms();
+  std::vector<Collider*> out;
+  struct Query : b2QueryCallback {
+    const b2Fixture* mine = nullptr;
+    int child = 0;
+    std::vector<Collider*>* out = nullptr;
+    const Collider* self = nullptr;
+    bool ReportFixture(b2Fixture* f) override {
+      Collider* other = detail::PhysicsWorld::colliderOf(f);
+      if (!other || other == self || f->GetBody() == mine->GetBody()) return true;
+      if (std::find(out->begin(), out->end(), other) != out->end()) return true;
+      const b2Transform& a = mine->GetBody()->GetTransform();
+      const b2Transform& b = f->GetBody()->GetTransform();
+      for (int k = 0; k < f->GetShape()->GetChildCount(); ++k)
+        if (b2TestOverlap(mine->GetShape(), child, f->GetShape(), k, a, b)) {
+          out->push_back(other);
+          break;
+        }
+      return true;
+    }
+  };
+  for (const b2Fixture* f : c.fixtures_) {
+    for (int k = 0; k < f->GetShape()->GetChildCount(); ++k) {
+      Query q;
+      q.mine = f;
+      q.child = k;
+      q.out = &out;
+      q.self = &c;
+      b2AABB box;
+      f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), k);
+      impl_->world().QueryAABB(&q, box);
+    }
+  }
+  return out;
+}
+
 void Physics::physicsStep(Engine& engine, float dt) { impl_->step(engine, dt); }
 
 void Physics::sceneUnloaded(Engine&) { impl_->sceneUnloaded(); }

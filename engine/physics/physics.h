@@ -14,6 +14,7 @@
 // Same inputs give the same poses, step for step.
 
 #include <filesystem>
+#include <vector>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,10 @@ class Physics : public Subsystem {
   // Pushes pending transform and collider changes into the world now (the step does this
   // itself; for tests and tools that inspect the world between steps).
   void syncTransforms();
+  // Colliders whose shapes overlap `c`'s now (other bodies only), whatever their body kinds:
+  // Box2D makes no contacts between kinematic and static bodies, so movers placed into
+  // furniture find it this way.
+  std::vector<Collider*> overlapping(const Collider& c);
   // Benchmarks and tests only.
   b2World* world();
 

@@ -301,7 +301,7 @@ std::vector<std::string> wrapLine(const std::string& line, float width, const st
 }  // namespace
 
 std::string Text::textureKey() const {
-  std::string key = "text:" + fontId() + "|" + std::to_string(fontSize);
+  std::string key = "text:" + fontId() + "|" + std::to_string(drawnSize_);
   for (auto& l : lines_) key += "|" + l;
   return key;
 }
@@ -313,11 +313,13 @@ void Text::appendState(std::string& out) const {
   put(out, lineSpacing);
   put(out, alignment);
   put(out, wrap);
+  put(out, shrinkToFit);
 }
 
 void Text::populateMesh(VertexHelper& vh) {
   lines_.clear();
   lineHeight_ = 0;
+  drawnSize_ = fontSize;
   auto* rt = rectTransform();
   if (!rt || fontSize <= 0) return;
   Rect r = rt->rect();
@@ -338,11 +340,23 @@ void Text::populateMesh(VertexHelper& vh) {
   }
   std::vector<float> widths;
   float maxW = 0;
-  for (auto& l : lines_) {
-    TextMetrics m = measureText(font, fontSize, l);
-    widths.push_back(l.empty() ? 0.f : m.width);
-    lineHeight_ = std::max(lineHeight_, m.height);
-    maxW = std::max(maxW, widths.back());
+  auto measure = [&](int size) {
+    widths.clear();
+    maxW = 0;
+    lineHeight_ = 0;
+    for (auto& l : lines_) {
+      TextMetrics m = measureText(font, size, l);
+      widths.push_back(l.empty() ? 0.f : m.width);
+      lineHeight_ = std::max(lineHeight_, m.height);
+      maxW = std::max(maxW, widths.back());
+    }
+  };
+  drawnSize_ = fontSize;
+  measure(drawnSize_);
+  // A smaller size until the widest line fits (widths do not scale exactly with the size).
+  for (int tries = 0; shrinkToFit && r.w > 0 && maxW > r.w && drawnSize_ > 1 && tries < 8; ++tries) {
+    drawnSize_ = std::max(1, std::min(drawnSize_ - 1, static_cast<int>(static_cast<float>(drawnSize_) * r.w / maxW)));
+    measure(drawnSize_);
   }
   if (maxW <= 0 || lineHeight_ <= 0) return;
   int col = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;

@@ -95,6 +95,7 @@ class Text : public Graphic {
   float lineSpacing = 1.f;
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool wrap = true;  // break lines that do not fit the rectangle's width
+  bool shrinkToFit = false;  // scale a line wider than the rectangle down to its width
 
   std::string textureKey() const override;
   // Font id used for measuring and drawing ("fonts/default" when unset).
@@ -102,6 +103,8 @@ class Text : public Graphic {
   // The lines of the last rebuild (after wrapping) and their row height, in canvas units.
   const std::vector<std::string>& lines() const { return lines_; }
   float lineHeight() const { return lineHeight_; }
+  // The size the last rebuild laid the text out at: fontSize, or less when shrunk to fit.
+  int drawnSize() const { return drawnSize_; }
 
  protected:
   void populateMesh(VertexHelper& vh) override;
@@ -110,6 +113,7 @@ class Text : public Graphic {
  private:
   std::vector<std::string> lines_;
   float lineHeight_ = 0;
+  int drawnSize_ = 0;
 };
 
 class Image : public Graphic {

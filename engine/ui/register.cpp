@@ -47,6 +47,7 @@ void registerUiComponents() {
     v.field("lineSpacing", c.lineSpacing);
     v.field("alignment", c.alignment);
     v.field("wrap", c.wrap);
+    v.field("shrinkToFit", c.shrinkToFit);
   });
   r.add<Image>("Image").fields([](Image& c, FieldVisitor& v) {
     graphicFields(c, v);

@@ -256,7 +256,7 @@ void UiSystem::draw(Engine& engine) {
         }
         if (auto* text = dynamic_cast<Text*>(g)) {
           item.text.font = text->fontId();
-          item.text.size = text->fontSize;
+          item.text.size = text->drawnSize();
           item.text.lines = text->lines();
           item.text.lineHeight = text->lineHeight();
         }

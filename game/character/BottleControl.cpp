@@ -173,6 +173,12 @@ void BottleControl::onContactBegin(const eng::Contact& c) {
 // ---------------------------------------------------------------- miss and services
 
 void BottleControl::Miss() {
+  // Once the level complete screen is up the level is won; the finish hops may still end on a
+  // floor, and that must not open the fail screens over it.
+  if (UI* ui = UI::instance.get(); ui && ui->levelComplete && ui->levelComplete->activeSelf()) {
+    eng::Log::info("BottleControl: the level is complete; a floor touch does not fail it", object().name());
+    return;
+  }
   WorldControl* world = WorldControl::Instance.get();
   if (world)
     world->LastCheckpoint = transform().position();

@@ -39,7 +39,8 @@ void InGame::setUp() {
 
   if (world) {
     SetText(currentLevel.get(), std::to_string(world->currentLevel));
-    SetText(nextLevel.get(), std::to_string(world->currentLevel + 1));
+    // Wider than int: the level after the last int still shows.
+    SetText(nextLevel.get(), std::to_string(static_cast<int64_t>(world->currentLevel) + 1));
   }
 
   if (VegIcon && startPos) {

@@ -1,6 +1,8 @@
 #include "game/world/WorldControl.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +15,12 @@ namespace veggo {
 namespace {
 constexpr const char* kCurrentLevelKey = "currentlevel";
 constexpr const char* kSpawnPosXKey = "spawnPosX";
+
+std::string floatText(float v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
 }  // namespace
 
 const std::vector<eng::TemplateRef>& WorldControl::RandomRoomsTemplates() const {
@@ -22,6 +30,13 @@ const std::vector<eng::TemplateRef>& WorldControl::RandomRoomsTemplates() const 
 
 void WorldControl::onCreate() {
   currentLevel = eng::Settings::of(engine()).getInt(kCurrentLevelKey, 0);
+  if (currentLevel < 0) {
+    // The level played is the one every screen shows.
+    eng::Log::warning("WorldControl: level number " + std::to_string(currentLevel) +
+                          " is negative; building hand-made level 0",
+                      object().name());
+    currentLevel = 0;
+  }
   Instance = this;
   Rooms.clear();
   randomLevels = RandomLevelsData::Load();
@@ -48,14 +63,7 @@ void WorldControl::SetupRegularScene(bool) {
   if (n == 0) {
     eng::Log::error("WorldControl: roomsTemplates is empty; the level has only the finish room", object().name());
   } else {
-    int index = currentLevel;
-    if (index >= n) index = n - 1;
-    if (index < 0) {
-      eng::Log::warning("WorldControl: level number " + std::to_string(currentLevel) +
-                            " is negative; building hand-made level 0",
-                        object().name());
-      index = 0;
-    }
+    int index = std::clamp(currentLevel, 0, n - 1);
     eng::Object* room = spawnRoom(roomsTemplates[static_cast<size_t>(index)]);
     if (room)
       if (auto* r = room->getComponent<RoomDef>()) r->ShowSpawnPoint();
@@ -265,7 +273,19 @@ void WorldControl::SetSpawnPoint() {
   }
   RoomDef& first = *Rooms[1];
   const float d = first.SpawnPointPos().x;
-  const float posX = eng::Settings::of(engine()).getFloat(kSpawnPosXKey, d);
+  float posX = eng::Settings::of(engine()).getFloat(kSpawnPosXKey, d);
+  // Deleted before it is used: a value that breaks the level must not break every launch.
+  ResetSpawnPoint();
+  const float courseStart = first.startPoint ? first.startPoint->position().x : d;
+  const RoomDef* lastRoom = Rooms.size() >= 3 && Rooms[Rooms.size() - 2] ? Rooms[Rooms.size() - 2].get() : &first;
+  const float courseEnd = lastRoom->EndPointPos().x;
+  if (!std::isfinite(posX) || posX < courseStart || posX > courseEnd) {
+    eng::Log::warning("WorldControl: stored spawnPosX " + floatText(posX) + " is outside the course (" +
+                          floatText(courseStart) + " to " + floatText(courseEnd) +
+                          "); starting at the spawn point",
+                      object().name());
+    posX = d;
+  }
   if (posX != d) {
     LastCheckpoint = {posX, 4.5f, 0.f};
     SetRespawnTable(posX);
@@ -273,7 +293,6 @@ void WorldControl::SetSpawnPoint() {
   } else {
     LastCheckpoint = first.SpawnPointPos();
   }
-  ResetSpawnPoint();  // used by one assembly only
 }
 
 void WorldControl::SaveSpawnPoint() { eng::Settings::of(engine()).setFloat(kSpawnPosXKey, LastCheckpoint.x); }

@@ -399,6 +399,36 @@ TEST_F(UiTest, TextDrawsOneQuadPerLineFromItsTextBlock) {
   EXPECT_FLOAT_EQ(t->lineHeight(), 30);
 }
 
+TEST_F(UiTest, ShrinkToFitScalesALongLineDownToTheRectangle) {
+  Object* o = element("Badge", nullptr, {0, 0}, {120, 150});
+  auto* t = o->addComponent<Text>();
+  t->fontSize = 64;
+  t->wrap = false;
+  t->shrinkToFit = true;
+  t->alignment = TextAnchor::MiddleCenter;
+  struct Case {
+    const char* text;
+    bool shrinks;
+  };
+  // Default metrics: 0.55 of the size per code point, so a size-64 digit is about 35 wide.
+  const Case cases[] = {{"7", false}, {"123", false}, {"1000", true}, {"2147483648", true}, {"99999999999999999999", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    t->text = c.text;
+    const auto& v = t->vertices();
+    ASSERT_EQ(v.size(), 6u);
+    float x0 = 1e9f, x1 = -1e9f;
+    for (auto& p : v) x0 = std::min(x0, p.position.x), x1 = std::max(x1, p.position.x);
+    EXPECT_GE(x0, -60.f - 1e-3f);
+    EXPECT_LE(x1, 60.f + 1e-3f);
+    EXPECT_EQ(t->drawnSize() < 64, c.shrinks) << t->drawnSize();
+    engine.frame(kDt);
+    const UiDrawItem* item = itemWithTexture("text:");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text.size, t->drawnSize());  // the texture is drawn at the fitted size
+  }
+}
+
 // ---------------------------------------------------------------- pointer routing
 
 TEST_F(UiTest, PointerGoesToTheTopmostInteractableWidget) {

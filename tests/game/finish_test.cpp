@@ -445,6 +445,26 @@ TEST_F(FinishTest, CharacterFallingIntoTheVolumeWinsThroughThePhysics) {
   expectVec(bc->firstKickVector, kFinishKick, 0);
 }
 
+TEST_F(FinishTest, AFloorAfterTheFinishDoesNotFailTheLevel) {
+  FinishTrigger* f = finish();
+  BottleControl* bc = character({0, 3, 0});
+  box("Floor", {0, 0, 0}, {40, 1});
+  bool failed = false;
+  eng::Trace::setSink([&](const std::string& type, const nlohmann::json&) { failed |= type == "fail"; });
+  enter(f, &bc->object());
+  ASSERT_TRUE(screens->levelComplete->activeSelf());
+  bool landed = false;
+  for (int i = 0; i < 300; ++i) {
+    engine.frame(kFrame);
+    landed |= bc && !bc->isInAir && bc->transform().position().y < 1.5f;
+  }
+  EXPECT_TRUE(landed) << "the finish hops should come down on the floor";
+  EXPECT_FALSE(failed);
+  EXPECT_TRUE(screens->levelComplete->activeSelf());
+  EXPECT_FALSE(screens->levelFail->activeSelf());
+  EXPECT_FALSE(screens->continueLevel->activeSelf());
+}
+
 TEST_F(FinishTest, UnsetRightWallFallsBackToTheRoomsWall) {
   FinishTrigger* f = finish(3, /*wireWall=*/false);
   BottleControl* bc = character({0, 3, 0});

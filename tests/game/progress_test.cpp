@@ -169,7 +169,8 @@ TEST_F(ProgressTest, LevelNumbersCountFromZero) {
     const char* current;
     const char* next;
   };
-  const Case cases[] = {{0, "0", "1"}, {5, "5", "6"}, {41, "41", "42"}, {1234, "1234", "1235"}};
+  const Case cases[] = {{0, "0", "1"}, {5, "5", "6"}, {41, "41", "42"}, {1234, "1234", "1235"},
+                         {2147483647, "2147483647", "2147483648"}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.level);
     world->currentLevel = k.level;

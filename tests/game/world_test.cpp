@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -245,6 +247,24 @@ TEST_F(WorldTest, LevelNumberSelectsHandMadeTemplateOrRecord) {
   }
 }
 
+TEST_F(WorldTest, ANegativeStoredLevelPlaysAndShowsLevelZero) {
+  hand = {roomTemplate({.id = "hand/0", .finish = Vec3{5, 1, 0}}), roomTemplate({.id = "hand/1", .finish = Vec3{5, 1, 0}})};
+  random = {roomTemplate({.id = "random/0", .finish = Vec3{5, 1, 0}})};
+  eng::LogCapture log;
+  WorldControl* w = load(-5);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->currentLevel, 0);  // what the progress display and the result screens read
+  EXPECT_EQ(w->CurrentSceneType, SceneType::Regular);
+  EXPECT_EQ(roomNames(*w), (Names{"rooms/empty", "hand/0", "rooms/empty"}));
+  EXPECT_TRUE(log.contains("WorldControl: level number -5 is negative; building hand-made level 0"));
+  EXPECT_EQ(settings().getInt("currentlevel"), -5);  // the store is not rewritten by reading it
+
+  w = load(2147483647);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->currentLevel, 2147483647);
+  EXPECT_EQ(w->CurrentSceneType, SceneType::Random);
+}
+
 // ---------------------------------------------------------------- chaining and the Rooms table
 
 TEST_F(WorldTest, RoomsAreChainedAndTheFinishGoesIntoTheLastRoom) {
@@ -434,13 +454,25 @@ TEST_F(ResumeTest, WithoutAUsableStoredXTheLevelStartsOnTheTitle) {
       {"stored x equal to the first spawn x", kRandomLevel, kFirstSpawn.x, std::nullopt, kFirstSpawn},
       // hand/0 follows the same empty room: its spawn is at (7, 0.5, 0) too.
       {"hand-made level leaves the key alone", 0, 13.25f, 13.25f, kFirstSpawn},
+      // Values that cannot be a place on the course are dropped with a warning.
+      {"infinity", kRandomLevel, std::numeric_limits<float>::infinity(), std::nullopt, kFirstSpawn},
+      {"minus infinity", kRandomLevel, -std::numeric_limits<float>::infinity(), std::nullopt, kFirstSpawn},
+      {"the largest float", kRandomLevel, 3.4e38f, std::nullopt, kFirstSpawn},
+      {"before the first room", kRandomLevel, 0.f, std::nullopt, kFirstSpawn},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     settings().remove("spawnPosX");
     if (c.stored) settings().setFloat("spawnPosX", *c.stored);
+    eng::LogCapture log;
     WorldControl* w = load(c.level);
     ASSERT_NE(w, nullptr);
+    const bool outside = c.stored && c.level == kRandomLevel && *c.stored != kFirstSpawn.x;
+    EXPECT_EQ(log.texts(eng::LogLevel::Warning).size(), outside ? 1u : 0u);
+    if (outside) {
+      EXPECT_NE(log.texts(eng::LogLevel::Warning)[0].find("is outside the course (4 to "), std::string::npos)
+          << log.texts(eng::LogLevel::Warning)[0];
+    }
     EXPECT_EQ(player->transform().position(), c.start);
     EXPECT_TRUE(liveNamed("RespawnShelf").empty());
     EXPECT_TRUE(titleRoot->activeSelf());
@@ -525,6 +557,40 @@ TEST_F(WorldTest, RespawnShelfActsOnContinuingPhysicsContacts) {
   ASSERT_FALSE(log.lines().empty());
   EXPECT_EQ(log.lines()[0].text, "<color=red>{0}><color>");
   EXPECT_EQ(log.lines()[0].context, "Stool");
+}
+
+TEST_F(WorldTest, AKinematicShelfLiftsStaticFurnitureItOverlaps) {
+  e.addSubsystem<eng::Physics>();
+  Object* shelfObj = e.constructObject("RespawnShelf");
+  shelfObj->transform().setPosition({0, 3.5f, 0});
+  auto* body = shelfObj->addComponent<eng::PhysicsBody>();
+  body->setKinematic(true);
+  body->setUseGravity(false);
+  shelfObj->addComponent<eng::BoxCollider>()->size = {2, 0.4f};
+  shelfObj->addComponent<RespawnShelf>();
+  e.finishConstruction(shelfObj);
+  // Static furniture (no body) with its collider on a part, as the room templates build it.
+  Object* fridge = e.constructObject("Fridge");
+  fridge->addComponent<ShelfObject>();
+  fridge->transform().setPosition({0.5f, 3.f, 0.5f});
+  Object* door = e.constructObject("Door", fridge);
+  door->addComponent<eng::BoxCollider>()->size = {1, 2};
+  e.finishConstruction(fridge);
+  Object* far = e.createObject("FarChair");
+  far->transform().setPosition({10, 3.5f, 0});
+  far->addComponent<eng::BoxCollider>()->size = {1, 1};
+
+  eng::LogCapture log;
+  e.frame(0.02f);  // the first step of an overlap is its beginning
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(fridge->transform().position().y, 3.f);
+  e.frame(0.02f);
+  EXPECT_EQ(fridge->transform().position(), (Vec3{0.5f, 2.f, 0.5f}));
+  EXPECT_EQ(door->transform().localPosition(), (Vec3{0, 0, 0}));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].text, "<color=red>{0}><color>");
+  EXPECT_EQ(log.lines()[0].context, "Fridge");
+  EXPECT_EQ(far->transform().position(), (Vec3{10, 3.5f, 0}));
 }
 
 // ---------------------------------------------------------------- levels that cannot be built

@@ -189,3 +189,23 @@ TEST(App, AFloorLandingInARandomLevelOffersTheContinue) {
   }
   EXPECT_GT(misses, 0);
 }
+
+TEST(App, TheRespawnShelfLiftsTheShippedFurnitureItIsPlacedInto) {
+  // Level 24 resumed at x = 24 puts the shelf into the fridge of its second room; the fridge is
+  // static and the shelf kinematic, so only the shelf's overlap query can find it.
+  fs::path d = tempDir("shelf");
+  AppRun r = runApp({"--headless", "--frames", "10", "--set", "currentlevel=24", "--set", "spawnPosX=24", "--trace",
+                     (d / "t.jsonl").string(), "--data-dir", (d / "data").string()},
+                    d);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto levels = ofType(r, "level");
+  ASSERT_EQ(levels.size(), 1u);
+  EXPECT_EQ(levels[0]["lastCheckpoint"][0], 24.0);
+  int lifts = 0;
+  for (auto& l : ofType(r, "log"))
+    if (l["text"] == "<color=red>{0}><color>") {
+      EXPECT_EQ(l["context"], "Fridge");
+      ++lifts;
+    }
+  EXPECT_GT(lifts, 0);
+}

@@ -166,7 +166,11 @@ void TraceWriter::install() {
     if (type == "fail") g_sawFail = true;
     write(type, fields);
   });
-  logSink_ = Log::addSink([this](const LogLine& l) { write("log", {{"level", logLevelName(l.level)}, {"text", l.text}}); });
+  logSink_ = Log::addSink([this](const LogLine& l) {
+    nlohmann::json f = {{"level", logLevelName(l.level)}, {"text", l.text}};
+    if (!l.context.empty()) f["context"] = l.context;
+    write("log", f);
+  });
 }
 
 RunResult run(Engine& engine, const RunOptions& o) {
