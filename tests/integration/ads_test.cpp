@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/device/device.h"
 #include "engine/io/settings_store.h"
+#include "engine/platform/headless/runner.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/ui/ui.h"
 #include "game/GameSetup.h"
@@ -133,6 +134,42 @@ TEST_F(AdsOnScreen, FullScreenAdsCoverTheGameAndShowTheirCloseButtonAndCountdown
   EXPECT_NE(e->findByName("AdClose", false), nullptr) << "a rewarded ad may be closed early";
   Picture rewarded(shot("rewarded"));
   ASSERT_NE(rewarded.s, nullptr);
+}
+
+TEST_F(AdsOnScreen, HeadlessAFullScreenAdWaitsForAScriptedCloseUnlessWatchIsAuto) {
+  struct Case {
+    const char* name;
+    bool watchAuto;
+    const char* script;
+    bool showingAtEnd;  // still on screen after 5 s
+    bool missed;  // the tap found no close button
+  };
+  const Case cases[] = {
+      {"waits for the tap", false, "", true, false},
+      {"closed by a scripted tap", false, "2.5 tap AdClose", false, false},
+      {"a tap before the button is up misses", false, "1.5 tap AdClose", true, true},
+      {"closes by itself", true, "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    eng::ads::AdConfig cfg = sdk().config();
+    cfg.watchAuto = c.watchAuto;
+    sdk().configure(cfg);
+    run(1.f);
+    MAXAdManager::Instance()->ShowInterstitial();  // its close button comes 2 s into the run
+    std::string err;
+    auto script = eng::headless::parseScript(c.script, err);
+    ASSERT_TRUE(script) << err;
+    eng::headless::RunOptions ro;
+    ro.script = *script;
+    ro.frames = 5 * 60;
+    eng::LogCapture log;
+    eng::headless::run(*e, ro);
+    EXPECT_EQ(sdk().fullScreenShowing(), c.showingAtEnd);
+    EXPECT_EQ(log.contains("tap AdClose: no active button of that name"), c.missed);
+  }
 }
 
 }  // namespace
