@@ -436,7 +436,7 @@ def looks():
         "Police", leaves="none", brows="angry", roots=False,
         over=shirt(S, 212, 330, "#8fc3ef") + ink(P(S.band(286, 330, 4, 0), "#2b3d6b")) + collar_v(212, "#8fc3ef")
         + tie(222, "#2b3d6b", 52) + ink(P(star(100, 250, 10, 5, 0.5), "#ffd24a"), 4)
-        + ink(R(20, 286, 100, 8, "#1f2a44", 2) + R(62, 283, 16, 14, "#ffd24a", 3), 3),
+        + ink(P(S.band(284, 294, 2, 2), "#1f2a44") + R(62, 282, 16, 14, "#ffd24a", 3), 3),
         top=peaked_cap("#2b3d6b", "#1f2a44", "#1f2a44", "#ffd24a")))
 
     # 4 Zonko: a purple goof with a propeller beanie and spiral eyes.
@@ -494,7 +494,7 @@ def looks():
         mouth="cat",
         back=ink(P("M106 300 C130 292 132 256 122 226 C118 212 126 204 132 210 C140 232 140 296 110 316 Z", "#f6b46c"), 6),
         over=lines(P("M70 76 L70 100") + P("M56 80 L60 100") + P("M84 80 L80 100")
-                   + P("M16 220 L30 222") + P("M18 240 L32 240") + P("M124 220 L110 222") + P("M122 240 L108 240"),
+                   + P("M20 214 L32 216") + P("M21 234 L33 234") + P("M120 214 L108 216") + P("M119 234 L107 234"),
                    "#d9823a", 6),
         face=ink(P("M64 184 L76 184 L70 190 Z", "#f27f98"), 3) + lines(
             P("M30 186 L6 180") + P("M30 194 L6 198") + P("M110 186 L134 180") + P("M110 194 L134 198"), INK, 3),
@@ -604,7 +604,9 @@ def looks():
         over=shirt(S, 226, 330, "#2a2a32") + ink(P("M60 228 L70 262 L80 228 Z", "#e8e2d8"), 4)
         + ink(P("M46 228 L62 268 L56 228 Z M94 228 L78 268 L84 228 Z", "#3c3c48"), 4)
         + "".join(C(x, y, 2.6, "#d8dde6") for x, y in [(32, 240), (30, 256), (108, 240), (110, 256), (36, 272), (104, 272)])
-        + ink(R(22, 220, 96, 12, "#1a1a22", 5) + "".join(P(f"M{x} 220 L{x+4} 212 L{x+8} 220 Z", "#d8dde6") for x in range(32, 106, 14)), 3)
+        + ink("".join(P(f"M{x} {y} l4 -9 l4 9 Z", "#d8dde6") for x, y in [(26, 244), (34, 234), (98, 234), (106, 244)]), 2.5)
+        + lines(P("M46 292 Q70 306 94 292"), "#d8dde6", 4, ' stroke-dasharray="5 4"')
+        + ink(P("M62 240 L66 248 L64 256", "none"), 3)
         + ink(C(124, 176, 5, "none", ' stroke="#d8dde6" stroke-width="3"'), 0),
         top=ink(P(spikes, "#f03ca0"), 5) + lines(P("M66 22 L70 70") + P("M48 44 L56 80") + P("M88 40 L84 80"), "#ff8ccc", 3)))
 
@@ -623,12 +625,14 @@ def looks():
                    [(12, 130, "#ff5f7e", 20), (120, 124, "#5fb8ff", -30), (8, 214, "#ffd94a", 50), (126, 200, "#7ad66f", 10),
                     (18, 300, "#b87aff", -20), (122, 306, "#ff9a4a", 40), (26, 26, "#5fb8ff", 30), (112, 20, "#ff5f7e", -10)])
     L_.append(Look(
-        "Party", leaves="none", eyes="happy", mouth="none",
+        "Party", leaves="none", eyes="happy", mouth="none", roots=False,
         back=stick(108, 200, 114, 86, "#ffffff", 2) + ink(E(114, 58, 17, 21, "#ff5f7e") + P("M110 79 L118 79 L114 86 Z", "#ff5f7e"), 4)
         + lines(P("M106 48 Q108 42 114 40"), "#ffd0da", 4),
         face=ink(P("M70 196 L98 204 L98 210 L70 202 Z", "#5fb8ff"), 3)
         + ink(P("M98 207 C118 207 122 196 112 192 C104 190 102 200 110 200", "#ffd94a", ' fill="none" stroke="#ffd94a" stroke-width="5"'), 0),
-        over=conf + ink(P(S.band(214, 226, 3, 3), "#ffd94a"), 4),
+        over=conf + shirt(S, 226, 330, "#ff5f7e") + "".join(P(S.band(y, y + 14, 3, 3, inset=3), c) for y, c in
+                                                           [(240, "#ffd94a"), (268, "#7ad66f"), (296, "#5fb8ff")])
+        + ink(P(S.band(226, 330, 6, 0), "none")),
         top=rot(ink(P("M36 100 L70 10 L104 100 Z", "#7ad66f"), 5) + lines(P("M46 74 L92 74 M56 48 L84 48 M64 28 L76 28"), "#ffd94a", 6)
                 + ink(C(70, 10, 9, "#ff5f7e"), 4) + ink(P("M30 100 C50 110 90 110 110 100 L106 92 C90 100 50 100 34 92 Z", "#ffd94a"), 4), -8, 70, 100)))
 
@@ -707,9 +711,9 @@ def looks():
     # 25 Baseball: blue cap, pinstriped shirt, a bat on the shoulder, a ball in hand.
     L_.append(Look(
         "Baseball", leaves="none", roots=False, mouth="grin",
-        over=shirt(S, 214, 330, "#fbfbff") + lines("".join(P(f"M{x} 222 L{x} 326") for x in (40, 56, 84, 100)), "#9bb0e0", 2)
+        over=shirt(S, 214, 330, "#fbfbff") + lines("".join(P(f"M{x} 222 L{x} {fmt(max(y for y in range(222, 330) if S.inside(x, y, 4)))}") for x in (40, 56, 84, 100)), "#9bb0e0", 2)
         + ink(P(S.band(214, 330, 6, 0), "none")) + collar_v(214, "#2b4a9a", 20) + buttons(70, [246, 266, 286], "#2b4a9a")
-        + ink(R(20, 290, 100, 8, "#2b4a9a", 3), 3),
+        + ink(P(S.band(288, 298, 2, 2), "#2b4a9a"), 3),
         top=ink(P("M18 104 C16 62 38 40 70 40 C102 40 124 62 122 104 Z", "#2b4a9a")
                 + P("M20 104 C40 96 100 96 120 104 C110 124 30 124 20 104 Z", "#1f3a7a") + C(70, 42, 6, "#2b4a9a"), 5)
         + lines(P("M70 48 L70 96"), "#1f3a7a", 3) + ink(P(star(70, 76, 10, 5, 0.5), "#ffffff"), 3),
@@ -943,7 +947,7 @@ leaves="none",
         + ink(P("M46 212 L70 240 L94 212", "none"), 0),
         top=ink(P(S.band(108, 120, 3, 3), "#ffd24a"), 4) + ink(P("M70 104 L80 114 L70 126 L60 114 Z", "#4fc0ff"), 4),
         front=ink(P("M116 124 L124 112 L132 124 L132 262 L116 262 Z", "#d8dee8"), 4) + lines(P("M124 124 L124 256"), "#aab4c4", 3)
-        + ink(R(106, 262, 36, 8, "#ffd24a", 3) + R(120, 270, 8, 24, "#7a4a2a", 2) + C(124, 298, 6, "#ffd24a"), 4)
+        + ink(R(108, 262, 30, 8, "#ffd24a", 3) + R(120, 270, 8, 24, "#7a4a2a", 2) + C(124, 298, 6, "#ffd24a"), 4)
         + hand(124, 282, "#fbf1dc")
         + ink(C(26, 274, 23, "#c8283c") + C(26, 274, 14, "#e8e2d8"), 5) + ink(P(star(26, 274, 9, 4, 0.4), "#c8283c"), 2.5)))
 
@@ -962,8 +966,9 @@ leaves="none",
     L_.append(Look(
         "Dracula", colours=("#f6f2fb", "#e2d8ee", "#c0b0d6"), feet="#2a2230", tip="#b8a6d0", leaves="none",
         eyes="red", mouth="fangs", cheeks=None, roots=False, brows="angry",
-        back=ink(P("M2 140 C8 110 16 96 26 104 L30 200 C12 250 6 300 10 340 L130 340 C134 300 128 250 110 200 L114 104 C124 96 132 110 138 140 C130 200 138 290 136 344 L4 344 C2 290 10 200 2 140 Z", "#1a1420"), 5)
-        + ink(P("M26 104 C12 130 10 180 22 214 L34 214 Z", "#b01c2e") + P("M114 104 C128 130 130 180 118 214 L106 214 Z", "#b01c2e"), 4),
+        back=ink(P("M22 206 C10 250 2 300 4 338 C24 346 116 346 136 338 C138 300 130 250 118 206 Z", "#1a1420"), 5)
+        + ink(P("M22 216 C14 250 10 290 12 330 L24 332 C22 290 24 250 30 216 Z", "#b01c2e")
+              + P("M118 216 C126 250 130 290 128 330 L116 332 C118 290 116 250 110 216 Z", "#b01c2e"), 4),
         over=shirt(S, 212, 330, "#1a1420") + ink(P("M50 212 L70 244 L90 212 Z", "#fbfbf6"), 4)
         + ink(P("M2 118 C14 150 22 190 40 216 L18 218 C8 190 2 160 2 118 Z", "#b01c2e") + P("M138 118 C126 150 118 190 100 216 L122 218 C132 190 138 160 138 118 Z", "#b01c2e"), 5)
         + ink(C(70, 252, 9, "#e8b83a") + C(70, 252, 4, "#b01c2e"), 3)
@@ -984,19 +989,27 @@ leaves="none",
                   "C116 108 100 100 70 100 C40 100 24 108 14 120 Z", "#5a3a22"), 6)
         + ink(P("M44 72 L96 56", extra=' fill="none" stroke-width="14"'), 0) + stick(46, 72, 94, 58, "#fbf6e4", 6)
         + ink(C(42, 68, 5, "#fbf6e4") + C(46, 77, 5, "#fbf6e4") + C(96, 54, 5, "#fbf6e4") + C(98, 63, 5, "#fbf6e4"), 3),
-        front=rot(ink(P("M114 330 L108 250 C102 212 112 188 124 190 C136 194 134 230 126 250 L122 330 Z", "#9a6a3c"), 5)
-                  + lines(P("M118 214 L124 220 M124 236 L130 232"), "#6a4424", 3), 8, 122, 300)
+        front=rot(ink(P("M110 330 L104 252 C98 216 106 194 118 196 C130 200 128 232 122 252 L118 330 Z", "#9a6a3c"), 5)
+                  + lines(P("M112 218 L118 224 M118 238 L124 234"), "#6a4424", 3), 4, 114, 300)
         + hand(118, 290, "#ecc99c")))
 
     # 48 Swimmer: swim cap, goggles, a striped float ring, water drops.
-    ring = ink(P("M2 262 C2 236 138 236 138 262 C138 294 2 294 2 262 Z", "#ff5f5f"), 6) \
-        + lines(P("M30 244 L36 288") + P("M104 244 L110 288") + P("M68 240 L70 294"), "#ffffff", 12) \
-        + P("M30 258 C30 250 110 250 110 258", extra=f' fill="none" stroke="{INK}" stroke-width="4"')
+    def ring_y(x, sign):
+        return 264 + sign * 25 * math.sqrt(max(0.0, 1 - ((x - 70) / 68) ** 2))
+
+    def ring_stripe(a, b):
+        xs = [a + (b - a) * i / 4 for i in range(5)]
+        pts = [(x, ring_y(x, -1)) for x in xs] + [(x, ring_y(x, 1)) for x in reversed(xs)]
+        return P("M" + " L".join(f"{fmt(x)} {fmt(y)}" for x, y in pts) + " Z", "#ffffff")
+    ring = E(70, 264, 68, 25, "#ff5f5f") + ring_stripe(22, 38) + ring_stripe(62, 78) + ring_stripe(102, 118) \
+        + E(70, 264, 68, 25, "none", f' stroke="{INK}" stroke-width="6"') \
+        + P("M34 258 C40 250 100 250 106 258", extra=f' fill="none" stroke="{INK}" stroke-width="4" stroke-linecap="round"')
     L_.append(Look(
         "Swimmer", leaves="none", roots=False, mouth="grin",
         over=ring,
-        face=ink(L(28, 164, 14, 158) + L(112, 164, 126, 158) + L(62, 164, 78, 164)
-                 + E(46, 166, 17, 15, "#5fc8ff", ' fill-opacity="0.45"') + E(94, 166, 17, 15, "#5fc8ff", ' fill-opacity="0.45"'), 5)
+        face=lines(P("M12 158 L30 164") + P("M128 158 L110 164"), INK, 12) + lines(P("M12 158 L30 164") + P("M128 158 L110 164"), "#ffd94a", 6)
+        + ink(L(62, 164, 78, 164) + E(46, 166, 18, 15, "#5fc8ff", ' fill-opacity="0.45"') + E(94, 166, 18, 15, "#5fc8ff", ' fill-opacity="0.45"'), 6)
+        + E(46, 166, 14, 11, "none", ' stroke="#ffd94a" stroke-width="3"') + E(94, 166, 14, 11, "none", ' stroke="#ffd94a" stroke-width="3"')
         + lines(P("M38 160 L46 156") + P("M86 160 L94 156"), "#ffffff", 3),
         top=ink(P("M16 130 C10 80 34 56 70 56 C106 56 130 80 124 130 C110 116 94 110 70 110 C46 110 30 116 16 130 Z", "#2f8ad8"), 6)
         + lines(P("M36 80 C46 70 58 66 68 66"), "#9fd4ff", 6) + sprout(70, 56, 0.7)
