@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include "engine/core/log.h"
@@ -43,6 +44,11 @@ struct Engine::DelayedDestroy {
 
 Engine::Engine() = default;
 
+size_t Engine::newTypeSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
+
 Engine::~Engine() {
   clear();
   subsystems_.clear();
@@ -56,6 +62,7 @@ Object* Engine::makeObject(std::string name, Object* parent, bool constructing) 
   raw->constructing_ = constructing;
   owned_.push_back(std::move(o));
   all_.push_back(raw);
+  componentsChanged();
   if (parent) {
     raw->parent_ = parent;
     parent->children_.push_back(raw);
@@ -277,6 +284,7 @@ void Engine::destroyComponentNow(Component* c) {
   c->killHandles();
   auto& v = c->object_->components_;
   v.erase(std::remove_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; }), v.end());
+  componentsChanged();
 }
 
 void Engine::destroyNow(Object* o) {
@@ -305,6 +313,7 @@ void Engine::destroyNow(Object* o) {
     t->killHandles();
   }
   all_.erase(std::remove_if(all_.begin(), all_.end(), [&](Object* x) { return gone.count(x) != 0; }), all_.end());
+  componentsChanged();
   owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [&](auto& x) { return gone.count(x.get()) != 0; }),
                owned_.end());
 }

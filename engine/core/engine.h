@@ -20,6 +20,7 @@
 #include "engine/core/random.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
+#include "engine/core/type_match.h"
 
 namespace eng {
 
@@ -62,7 +63,7 @@ class Engine {
   template <class S>
   S* subsystem() const {
     for (auto& s : subsystems_)
-      if (auto* t = dynamic_cast<S*>(s.get())) return t;
+      if (auto* t = typeMatch<S>(s.get())) return t;
     return nullptr;
   }
 
@@ -90,21 +91,25 @@ class Engine {
   Object* findByName(std::string_view name, bool includeInactive = true) const;
   template <class T>
   T* findComponent(bool includeInactive = false) const {
-    for (auto* o : all_)
-      if (!o->destroyMarked_ && (includeInactive || o->activeInHierarchy()))
-        for (auto& c : o->components_)
-          if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyMarked_ && (includeInactive || c->enabled_))
-            return t;
+    for (const TypedEntry& e : typedList<T>())
+      if (!e.object->destroyMarked_ && (includeInactive || e.object->activeInHierarchy()) && !e.component->destroyMarked_ &&
+          (includeInactive || e.component->enabled_))
+        return static_cast<T*>(e.match);
     return nullptr;
   }
   template <class T>
   std::vector<T*> findComponents(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (auto* o : all_)
-      if (!o->destroyMarked_ && (includeInactive || o->activeInHierarchy()))
-        for (auto& c : o->components_)
-          if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyMarked_) out.push_back(t);
+    findComponents(out, includeInactive);
     return out;
+  }
+  // The same, into a caller's vector (cleared first), so a per-frame caller allocates nothing.
+  template <class T>
+  void findComponents(std::vector<T*>& out, bool includeInactive = false) const {
+    out.clear();
+    for (const TypedEntry& e : typedList<T>())
+      if (!e.object->destroyMarked_ && (includeInactive || e.object->activeInHierarchy()) && !e.component->destroyMarked_)
+        out.push_back(static_cast<T*>(e.match));
   }
   size_t objectCount() const { return all_.size(); }
 
@@ -141,6 +146,7 @@ class Engine {
   void onComponentEnabledChanged(Component& c);
   void onComponentAttached(Component& c);
   uint64_t nextStamp() { return ++stamp_; }
+  void componentsChanged() { ++componentsVersion_; }
   // Told after an object's own active flag changed (screen tracing).
   void setActiveObserver(std::function<void(Object&)> f) { activeObserver_ = std::move(f); }
   void notifyActiveSelf(Object& o) {
@@ -148,6 +154,37 @@ class Engine {
   }
 
  private:
+  // Every component that is a T, in object creation order then component order, kept until
+  // a component or object comes or goes.
+  struct TypedEntry {
+    Object* object;
+    Component* component;
+    void* match;  // the component as a T
+  };
+  struct TypedList {
+    uint64_t version = ~uint64_t{0};
+    std::vector<TypedEntry> entries;
+  };
+  static size_t newTypeSlot();
+  template <class T>
+  static size_t typeSlot() {
+    static const size_t slot = newTypeSlot();
+    return slot;
+  }
+  template <class T>
+  const std::vector<TypedEntry>& typedList() const {
+    size_t slot = typeSlot<T>();
+    if (slot >= typed_.size()) typed_.resize(slot + 1);
+    TypedList& list = typed_[slot];
+    if (list.version != componentsVersion_) {
+      list.entries.clear();
+      for (auto* o : all_)
+        for (auto& c : o->components_)
+          if (T* t = typeMatch<T>(c.get())) list.entries.push_back({o, c.get(), t});
+      list.version = componentsVersion_;
+    }
+    return list.entries;
+  }
   struct RoutineEntry;
   struct InvokeEntry;
   struct DelayedDestroy;
@@ -189,6 +226,8 @@ class Engine {
   int targetFrameRate_ = 60;
   bool quit_ = false;
   bool clearing_ = false;
+  uint64_t componentsVersion_ = 0;
+  mutable std::vector<TypedList> typed_;
 };
 
 }  // namespace eng

@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
+#include "engine/core/type_match.h"
 
 namespace eng {
 
@@ -112,14 +113,14 @@ class Object : public Handleable {
   template <class T>
   T* getComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyMarked()) return t;
+      if (auto* t = typeMatch<T>(c.get()); t && !c->destroyMarked()) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyMarked()) out.push_back(t);
+      if (auto* t = typeMatch<T>(c.get()); t && !c->destroyMarked()) out.push_back(t);
     return out;
   }
   // Depth first, this object first.
