@@ -50,6 +50,7 @@ struct LevelPlay {
   LevelPlay() {
     eng::Log::setEcho(false);
     eng::Settings::of(*g.engine).setInt("currentlevel", kLevel);
+    g.engine->setDrawing(false);  // as the headless runner does
   }
   // Back to the start of the level, then past the menu.
   void restart() {

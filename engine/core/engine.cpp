@@ -552,7 +552,8 @@ void Engine::frame(float realDelta) {
   runRoutines();
   runInvokes();
   for (auto& s : subsystems_) s->lateFrame(*this);
-  for (auto& s : subsystems_) s->draw(*this);
+  if (drawing_)
+    for (auto& s : subsystems_) s->draw(*this);
   endOfFrame();
   input_.endFrame();
 }

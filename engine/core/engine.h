@@ -130,6 +130,10 @@ class Engine {
   void clear();
   bool quitRequested() const { return quit_; }
   void requestQuit() { quit_ = true; }
+  // Whether frames end with the drawing point (draw lists for a window). Headless runs switch
+  // it off; a screenshot builds what it needs itself.
+  void setDrawing(bool on) { drawing_ = on; }
+  bool drawing() const { return drawing_; }
   int targetFrameRate() const { return targetFrameRate_; }
   void setTargetFrameRate(int fps) { targetFrameRate_ = fps; }
 
@@ -226,6 +230,7 @@ class Engine {
   int targetFrameRate_ = 60;
   bool quit_ = false;
   bool clearing_ = false;
+  bool drawing_ = true;
   uint64_t componentsVersion_ = 0;
   mutable std::vector<TypedList> typed_;
 };

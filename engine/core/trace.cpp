@@ -1,17 +1,34 @@
 #include "engine/core/trace.h"
 
+#include <algorithm>
+
 namespace eng {
 namespace {
-Trace::Sink& sink() {
-  static Trace::Sink s;
+struct SinkSlot {
+  Trace::Sink sink;
+  std::vector<std::string> types;
+};
+SinkSlot& slot() {
+  static SinkSlot s;
   return s;
 }
 }  // namespace
 
-bool Trace::enabled() { return static_cast<bool>(sink()); }
-void Trace::emit(const std::string& type, nlohmann::json fields) {
-  if (auto& s = sink()) s(type, std::move(fields));
+bool Trace::enabled() { return static_cast<bool>(slot().sink); }
+
+bool Trace::wants(std::string_view type) {
+  const SinkSlot& s = slot();
+  if (!s.sink) return false;
+  return s.types.empty() || std::find(s.types.begin(), s.types.end(), type) != s.types.end();
 }
-void Trace::setSink(Sink s) { sink() = std::move(s); }
+
+void Trace::emit(const std::string& type, nlohmann::json fields) {
+  if (wants(type)) slot().sink(type, std::move(fields));
+}
+
+void Trace::setSink(Sink s, std::vector<std::string> types) {
+  slot().sink = std::move(s);
+  slot().types = std::move(types);
+}
 
 }  // namespace eng

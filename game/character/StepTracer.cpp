@@ -6,7 +6,7 @@
 namespace veggo {
 
 void StepTracer::physicsStep(eng::Engine& engine, float) {
-  if (!eng::Trace::enabled()) return;
+  if (!eng::Trace::wants("step")) return;
   BottleControl* bc = BottleControl::Instance.get();
   if (!bc || &bc->engine() != &engine || bc->destroyMarked()) return;
   eng::Vec3 p = bc->transform().position();

@@ -7,7 +7,7 @@ namespace veggo {
 
 ScreenTracer::ScreenTracer(eng::Engine& engine) {
   engine.setActiveObserver([](eng::Object& o) {
-    if (!eng::Trace::enabled() || !UI::instance) return;
+    if (!eng::Trace::wants("screen") || !UI::instance) return;
     for (auto& [name, root] : UI::instance->roots())
       if (root == &o) eng::Trace::emit("screen", {{"root", name}, {"shown", o.activeSelf()}});
   });

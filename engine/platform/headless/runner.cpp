@@ -179,11 +179,16 @@ RunResult run(Engine& engine, const RunOptions& o) {
   // Without a trace file the stop conditions still need to see finish and fail records.
   bool ownSink = !Trace::enabled();
   if (ownSink) {
-    Trace::setSink([](const std::string& type, const nlohmann::json&) {
-      if (type == "finish") g_sawFinish = true;
-      if (type == "fail") g_sawFail = true;
-    });
+    Trace::setSink(
+        [](const std::string& type, const nlohmann::json&) {
+          if (type == "finish") g_sawFinish = true;
+          if (type == "fail") g_sawFail = true;
+        },
+        {"finish", "fail"});
   }
+  // Nothing looks at draw lists here.
+  bool wasDrawing = engine.drawing();
+  engine.setDrawing(false);
   size_t next = 0;
   int64_t limit = frameLimit(o);
   if (o.frames && o.until.kind == StopCondition::Kind::Frames)
@@ -232,6 +237,7 @@ RunResult run(Engine& engine, const RunOptions& o) {
   r.sawFinish = g_sawFinish;
   r.sawFail = g_sawFail;
   if (ownSink) Trace::setSink({});
+  engine.setDrawing(wasDrawing);
   return r;
 }
 
