@@ -173,6 +173,7 @@ struct SettingsStore::Impl {
   WriteListener onWrite;
   DeleteListener onDelete;
   int batchDepth = 0;
+  bool flushAfterBatch = false;  // a flush asked for inside a batch runs at its commit
 
   ~Impl() { close(); }
 
@@ -515,10 +516,15 @@ void SettingsStore::beginBatch() {
 
 void SettingsStore::commitBatch() {
   if (impl_->batchDepth == 0) return;
-  if (--impl_->batchDepth > 0 || !impl_->db || sqlite3_get_autocommit(impl_->db)) return;
-  if (sqlite3_exec(impl_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (--impl_->batchDepth > 0) return;
+  if (impl_->db && !sqlite3_get_autocommit(impl_->db) &&
+      sqlite3_exec(impl_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
     Log::error(std::string(kLogPrefix) + "could not commit a transaction (" + sqlite3_errmsg(impl_->db) + ")");
     sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  if (impl_->flushAfterBatch) {
+    impl_->flushAfterBatch = false;
+    flush();
   }
 }
 
@@ -544,6 +550,10 @@ void SettingsStore::remove(std::string_view key) {
 
 void SettingsStore::flush() {
   if (impl_->memory || !impl_->wal || !impl_->db) return;
+  if (impl_->batchDepth > 0) {
+    impl_->flushAfterBatch = true;
+    return;
+  }
   int rc = sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   // Busy means another connection is reading; the next flush or the close checkpoints.
   if (rc != SQLITE_OK && rc != SQLITE_BUSY)

@@ -17,6 +17,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/GameSetup.h"
+#include "game/ads/MAXAdManager.h"
 #include "game/economy/CoinEffectCtrl.h"
 #include "game/economy/ContinuePanel.h"
 #include "game/economy/GameParameter.h"
@@ -704,6 +705,80 @@ TEST_F(ResultScreens, DecliningTheContinueShowsTheFailScreen) {
   offer->levelFail();
   EXPECT_FALSE(ui->continueLevel->activeSelf());
   EXPECT_TRUE(ui->levelFail->activeSelf());
+}
+
+// With the ad manager: the reward actions of the three bonus buttons and the complete screen's
+// interstitial pacing.
+class WithAds : public ResultScreens {
+ protected:
+  MAXAdManager* ads = nullptr;
+  void buildWithAds(float interval, bool testNoInste) {
+    makeEngine();
+    eng::Object* o = engine->constructObject("AdManager");
+    ads = o->addComponent<MAXAdManager>();
+    ads->insteInterval = interval;
+    ads->TestNoInsteFlag = testNoInste;
+    engine->finishConstruction(o);
+    buildScreens();
+    step(kDt);
+  }
+};
+
+TEST_F(WithAds, EachRewardWordPaysItsOwnBonusAndOnlyClearEmptiesTheInterstitialTimer) {
+  buildWithAds(60, true);
+  ui->levelComplete->setActive(true);
+  ui->levelFail->setActive(true);
+  step(2.f);  // the level's own 20 are in
+  complete->DisplayButtons();
+  const int start = coin();
+  struct Case {
+    const char* word;
+    int pays;
+    bool timerEmptied;
+  } cases[] = {{"skin", 30, false}, {"failed", 30, false}, {"clear", 50, true}, {"Clear", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    ads->crntInsteInterval = 60;
+    int before = coin();
+    gp->PushAdGetCoin(c.word);
+    step(1.3f);
+    EXPECT_EQ(coin(), before) << "nothing is paid before the reward is earned";
+    ads->OnRewarded();
+    EXPECT_EQ(ads->crntInsteInterval == 0, c.timerEmptied);
+    step(1.3f);
+    EXPECT_EQ(coin(), before + c.pays);
+  }
+  EXPECT_EQ(coin(), start + 110);
+  EXPECT_TRUE(ss->timeTextOverray->activeSelf());
+  EXPECT_FALSE(fail->failedAdGetCoinButton->object().activeSelf());
+  EXPECT_FALSE(complete->clearAdGetCoinButton->object().activeSelf());
+}
+
+TEST_F(WithAds, TheCompletePayoutWaitsForAnInterstitialOnlyWhenOneIsShown) {
+  // Below the interval: paid at once, no interstitial asked for.
+  buildWithAds(60, false);
+  ads->crntInsteInterval = 10;
+  eng::LogCapture below;
+  ui->levelComplete->setActive(true);
+  step(kDt);
+  EXPECT_EQ(store->getInt("pendingCoin"), 20);
+  step(1.3f);
+  EXPECT_EQ(coin(), 20);
+  EXPECT_FALSE(below.contains("[MAX] ShowInterstitial called."));
+
+  // At the interval, but none can be shown (the test switch): asked for after 0.5 s and then
+  // paid at once, once; the screen waits for nothing.
+  buildWithAds(60, true);
+  eng::LogCapture at;
+  ui->levelComplete->setActive(true);
+  step(0.4f);
+  EXPECT_FALSE(store->has("pendingCoin"));
+  step(0.2f);
+  EXPECT_TRUE(at.contains("インステ表示"));
+  EXPECT_FALSE(complete->isLevelCompleteInste);
+  step(1.5f);
+  EXPECT_EQ(coin(), 20);
+  complete->showCoinViewGet();
 }
 
 }  // namespace

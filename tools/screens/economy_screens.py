@@ -126,11 +126,12 @@ def pill_button(name, sprite, anchor, pos, size, calls, en, ja, zh, active=True,
 
 def bonus_button(name, anchor, pos, size, text_name, active=True, extra=None):
     """A violet movie button: animated movie icon on the left, "+N" with a coin on the right."""
+    w = size[0]
     kids = [
-        obj("MovieIcon", [rt((0, 0.5), (110, 8), (120, 100)), image("art/ui/icon_movie"),
+        obj("MovieIcon", [rt((0.5, 0.5), (-0.31 * w, 8), (120, 100)), image("art/ui/icon_movie"),
                           {"type": "Animator", "fields": {"controller": "anim/movie_icon"}}]),
-        obj("CoinIcon", [rt((0, 0.5), (230, 8), (84, 84)), image("art/ui/icon_coin")]),
-        obj(text_name, [rt((0, 0.5), (400, 8), (280, 120)), text("+0", 84), outline(4, 8)]),
+        obj("CoinIcon", [rt((0.5, 0.5), (-0.08 * w, 8), (84, 84)), image("art/ui/icon_coin")]),
+        obj(text_name, [rt((0.5, 0.5), (0.2 * w, 8), (0.4 * w, 120)), text("+0", 80), outline(4, 8)]),
     ]
     if extra:
         kids += extra
@@ -191,7 +192,7 @@ def coin_effect_template():
 
 def skin_button(i):
     return obj("SkinButton%02d" % i, [rt(), image("art/ui/skin_slot", raycast=True), button([btn_sound()])], [
-        obj("Icon", [rt((0.5, 0.5), (0, 4), (70, 180)), image(skin_art(i), aspect=True)]),
+        obj("Icon", [rt((0.5, 0.5), (0, 4), (66, 170)), image(skin_art(i), aspect=True)]),
         obj("LockBG", [rt(stretch=True), image("art/ui/lock_cover", raycast=True)], active=(i != 0)),
     ] + ([obj("SelectBG", [rt(stretch=True), image("art/ui/select_frame")])] if i == 0 else []))
 
@@ -199,7 +200,7 @@ def skin_button(i):
 def preview_set(name, active, scale):
     imgs = []
     for i in range(SKINS):
-        imgs.append(obj("VegImg%02d" % i, [rt((0.5, 0.5), (0, 0), (170, 437)), image(skin_art(i), aspect=True),
+        imgs.append(obj("VegImg%02d" % i, [rt((0.5, 0.5), (0, -20), (150, 386)), image(skin_art(i), aspect=True),
                                            {"type": "Animator", "fields": {"controller": "anim/preview_jump"}},
                                            {"type": "ChangeSpriteAnimation"}], active=(i == 0)))
     return obj(name, [rt((0.5, 0.5), (0, 0), (400, 460))], imgs, scale=scale)
@@ -211,8 +212,8 @@ def skin_panel_template():
         buttons = [skin_button(i) for i in range(p * PER_PAGE, min(SKINS, (p + 1) * PER_PAGE))]
         pages.append(obj("Page%d" % p, [
             rt(),
-            {"type": "GridLayout", "fields": {"cellSize": [220, 200], "spacing": [16, 16], "paddingLeft": 32,
-                                              "paddingTop": 14, "constraint": 1, "constraintCount": 4}}], buttons))
+            {"type": "GridLayout", "fields": {"cellSize": [220, 190], "spacing": [16, 12], "paddingLeft": 32,
+                                              "paddingTop": 20, "constraint": 1, "constraintCount": 4}}], buttons))
     dots = []
     for p in range(PAGES):
         dots.append(obj("Dot%d" % p, [rt((0.5, 0.5), ((p - 1.5) * 70, 0), (44, 44)), image("art/ui/dot_off"),
@@ -223,36 +224,36 @@ def skin_panel_template():
     timer = obj("TimeTextOverray", [rt(stretch=True), image("art/ui/button_bonus", raycast=True, color="#3a2a1acc")], [
         obj("RemainingTime", [rt(stretch=True), text("30:00", 76, "#ffffff"), outline(4, 8)]),
     ], active=False)
-    root = obj("SkinPanel", [rt(stretch=True), image(None, raycast=True, color="#fff1dcf2")], [
+    root = obj("SkinPanel", [rt(stretch=True), image(None, raycast=True, color="#fff1dc")], [
         obj("Frame", [rt(stretch=True), {"type": "SafeArea"}], [
-            title_text("Header", "SKINS", "スキン", "皮肤", (0, -230), 100, box=(700, 140)),
-            obj("closeSkinPanelButton", [rt((1, 1), (-100, -230), (140, 140)), image("art/ui/icon_close", raycast=True),
+            title_text("Header", "SKINS", "スキン", "皮肤", (0, -150), 96, box=(600, 130)),
+            obj("closeSkinPanelButton", [rt((1, 1), (-100, -150), (140, 140)), image("art/ui/icon_close", raycast=True),
                                          button([btn_sound()])]),
-            obj("Pedestal", [rt((0.5, 1), (0, -760), (420, 126)), image("art/ui/pedestal")]),
-            obj("Preview", [rt((0.5, 1), (0, -540), (400, 460)),
+            obj("Pedestal", [rt((0.5, 1), (0, -610), (380, 114)), image("art/ui/pedestal")]),
+            obj("Preview", [rt((0.5, 1), (0, -410), (400, 460)),
                             {"type": "Animator", "fields": {"controller": "anim/skin_preview"}},
                             {"type": "ChangeSpriteAnimation"}], [
                 preview_set("TableVegImg", True, None),
                 preview_set("TableVegImgNext", True, [0, 0, 1]),
             ]),
-            obj("SkinName", [rt((0.5, 1), (0, -860), (800, 100)), text("Veggo", 72, "#fff8e8"), outline(5, 12)]),
-            obj("Pages", [rt((0.5, 1), (0, -1350), (1000, 880)), image("art/ui/panel", raycast=True, color="#fffaf2"),
+            obj("SkinName", [rt((0.5, 1), (0, -705), (800, 100)), text("Veggo", 72, "#fff8e8"), outline(5, 12)]),
+            obj("Pages", [rt((0.5, 1), (0, -1185), (1000, 840)), image("art/ui/panel", raycast=True, color="#fffaf2"),
                           {"type": "UIMask"},
                           {"type": "PageScrollRect", "fields": {"content": {"path": "./Content", "component": "RectTransform"},
                                                                 "inertia": False}}], [
-                obj("Content", [rt((0, 1), (0, 0), (4000, 880), pivot=(0, 1)),
-                                {"type": "GridLayout", "fields": {"cellSize": [1000, 880], "spacing": [0, 0],
+                obj("Content", [rt((0, 1), (0, 0), (4000, 840), pivot=(0, 1)),
+                                {"type": "GridLayout", "fields": {"cellSize": [1000, 840], "spacing": [0, 0],
                                                                   "constraint": 2, "constraintCount": 1}}], pages),
             ]),
-            obj("PageDots", [rt((0.5, 1), (0, -1830), (320, 60))], dots),
-            obj("buyButton", [rt((0.5, 0), (-255, 150), (460, 190)), image("art/ui/button_start", raycast=True),
+            obj("PageDots", [rt((0.5, 1), (0, -1640), (320, 60))], dots),
+            obj("buyButton", [rt((0.5, 0), (-255, 140), (460, 180)), image("art/ui/button_start", raycast=True),
                               button([btn_sound()])], [
                 obj("Label", [rt((0.5, 0.5), (-90, 8), (220, 120)), text("GET", 64), outline(4, 8),
                               localize("ガチャ", "扭蛋", 58, 60)]),
                 obj("CoinIcon", [rt((0.5, 0.5), (50, 8), (70, 70)), image("art/ui/icon_coin")]),
                 obj("GachaCost", [rt((0.5, 0.5), (150, 8), (150, 110)), text("50", 70), outline(4, 8)]),
             ]),
-            bonus_button("skinPanelAdGetCoinButton", (0.5, 0), (255, 150), (460, 190), "AdGetCoin", extra=[timer]),
+            bonus_button("skinPanelAdGetCoinButton", (0.5, 0), (255, 140), (460, 180), "AdGetCoin", extra=[timer]),
         ]),
     ])
     return root

@@ -1,0 +1,262 @@
+// Coins and skins through the real binary: a won level pays and NEXT goes on to the next level,
+// a draw in the skin panel unlocks and puts on a skin, a miss in a generated level offers the
+// continue that revives where the character fell.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct AppRun {
+  int exitCode = -1;
+  std::vector<nlohmann::json> trace;
+  std::string output;
+  std::vector<nlohmann::json> of(const std::string& type) const {
+    std::vector<nlohmann::json> out;
+    for (auto& l : trace)
+      if (l["type"] == type) out.push_back(l);
+    return out;
+  }
+  // The last value written under `key`, if any.
+  std::optional<nlohmann::json> setting(const std::string& key) const {
+    std::optional<nlohmann::json> v;
+    for (auto& l : of("setting"))
+      if (l["key"] == key) v = l["value"];
+    return v;
+  }
+  std::vector<std::string> texts(const std::string& pathEnd) const {
+    std::vector<std::string> out;
+    for (auto& l : of("text")) {
+      std::string p = l["path"];
+      if (p.size() >= pathEnd.size() && p.compare(p.size() - pathEnd.size(), pathEnd.size(), pathEnd) == 0)
+        out.push_back(l["text"]);
+    }
+    return out;
+  }
+};
+
+fs::path freshDir(const std::string& tag) {
+  fs::path d = fs::temp_directory_path() / ("veggo-econ-app-" + std::to_string(::getpid()) + "-" + tag);
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+std::string quote(const std::string& a) {
+  std::string q = "'";
+  for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+AppRun run(const std::string& binary, std::vector<std::string> args, const fs::path& dir, bool trace = true) {
+  if (trace) {
+    args.push_back("--trace");
+    args.push_back((dir / "t.jsonl").string());
+  }
+  std::string cmd = quote(std::string(VEGGO_BINARY_DIR) + "/" + binary);
+  for (auto& a : args) cmd += " " + quote(a);
+  cmd += " > " + quote((dir / "out.txt").string()) + " 2>&1";
+  AppRun r;
+  int st = std::system(cmd.c_str());
+  r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::ifstream out(dir / "out.txt");
+  std::stringstream ss;
+  ss << out.rdbuf();
+  r.output = ss.str();
+  std::ifstream t(dir / "t.jsonl");
+  for (std::string line; std::getline(t, line);) r.trace.push_back(nlohmann::json::parse(line));
+  fs::remove(dir / "t.jsonl");
+  return r;
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+double lastTapTime(const std::string& script) {
+  double last = 0;
+  std::istringstream in(script);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') last = std::max(last, std::stod(line));
+  return last;
+}
+
+}  // namespace
+
+TEST(EconomyApp, AWonLevelPaysItsCoinsAndNextBuildsTheNextLevel) {
+  fs::path d = freshDir("win");
+  AppRun solve = run("veggo-levels", {"solve", "--level", "0", "--out", (d / "s.txt").string()}, d, false);
+  ASSERT_EQ(solve.exitCode, 0) << solve.output;
+  std::string script = readFile(d / "s.txt");
+  // No interstitial loads, so the complete screen pays at once; NEXT comes up a second later.
+  double t = lastTapTime(script) + 5.0;
+  script += std::to_string(t) + " tap tapToContinue\n";
+  AppRun r = run("veggo", {"--headless", "--data-dir", (d / "data").string(), "--ads", "fill=0", "--script", script,
+                        "--until", "time=" + std::to_string(t + 1.0)},
+              d);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto levels = r.of("level");
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0]["currentLevel"], 0);
+  EXPECT_EQ(levels[1]["currentLevel"], 1);
+  EXPECT_EQ(r.setting("currentlevel"), nlohmann::json(1));
+  EXPECT_EQ(r.setting("coin"), nlohmann::json(20));
+  auto wallet = r.texts("CoinEffect/WalletBG/Coins");
+  ASSERT_FALSE(wallet.empty());
+  EXPECT_GT(wallet.size(), 3u) << "the wallet counts up through intermediate values";
+  EXPECT_EQ(wallet.back(), "20");
+  EXPECT_EQ(r.texts("CoinViewGet/GetCoin"), std::vector<std::string>{"+20"});
+}
+
+TEST(EconomyApp, ADrawUnlocksAndPutsOnASkinAndTappingItsButtonsWearsOnlyOwnedOnes) {
+  fs::path d = freshDir("draw");
+  std::string script =
+      "0.3 tap openSkinPanelButton\n"
+      "0.8 tap buyButton\n"
+      "1.2 tap closeNewGetPanelButton\n"
+      "1.5 tap SkinButton00\n"
+      "1.8 tap SkinButton50\n"  // locked (unless it was the one drawn) - never worn
+      "2.2 tap closeSkinPanelButton\n";
+  AppRun r = run("veggo", {"--headless", "--data-dir", (d / "data").string(), "--set", "coin=70", "--seed", "7",
+                        "--script", script, "--until", "time=3"},
+              d);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  std::vector<int> worn;
+  for (auto& l : r.of("setting"))
+    if (l["key"] == "skinNum") worn.push_back(l["value"]);
+  ASSERT_GE(worn.size(), 3u);  // loaded, drawn, back to 0
+  int drawn = worn[1];
+  EXPECT_GT(drawn, 0);
+  EXPECT_EQ(worn[2], 0);
+  if (drawn != 50) EXPECT_EQ(worn.size(), 3u);
+  EXPECT_EQ(r.setting("coin"), nlohmann::json(20));
+  EXPECT_EQ(r.setting("gachaCostIndex"), nlohmann::json(1));
+  std::string data = r.setting("unlockedData")->get<std::string>();
+  std::vector<std::string> entries;
+  for (size_t s = 0, e; s <= data.size(); s = e + 1) {
+    e = data.find(',', s);
+    if (e == std::string::npos) e = data.size();
+    entries.push_back(data.substr(s, e - s));
+  }
+  ASSERT_EQ(entries.size(), 51u);
+  for (size_t i = 0; i < entries.size(); ++i)
+    EXPECT_EQ(entries[i], i == 0 || static_cast<int>(i) == drawn ? "True" : "False") << i;
+  EXPECT_EQ(r.texts("buyButton/GachaCost").back(), "60");
+  bool hidBanner = false, showedBanner = false;
+  for (auto& l : r.of("log")) {
+    if (l["text"] == "[MAX] HideBanner called.") hidBanner = true;
+    if (l["text"] == "[MAX] ShowBanner called.") showedBanner = hidBanner;
+  }
+  EXPECT_TRUE(hidBanner && showedBanner);
+}
+
+namespace {
+
+// A generated level where kicking as fast as possible ends on a floor; its miss time and x.
+struct Miss {
+  int level = -1;
+  double t = 0;
+  double x = 0;
+};
+
+std::string spamScript(double until) {
+  std::string s = "0.5 tap MenuButton\n";
+  for (double t = 1.5; t < until; t += 0.2) s += std::to_string(t) + " tap KickButton\n";
+  return s;
+}
+
+Miss findMiss(const fs::path& d) {
+  for (int level = 6; level < 14; ++level) {
+    AppRun r = run("veggo", {"--headless", "--data-dir", (d / ("m" + std::to_string(level))).string(), "--set",
+                          "currentlevel=" + std::to_string(level), "--script", spamScript(9.5), "--until", "fail",
+                          "--frames", "900"},
+                d);
+    auto fails = r.of("fail");
+    if (fails.empty()) continue;
+    return {level, fails[0]["t"].get<double>(), fails[0]["pos"][0].get<double>()};
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(EconomyApp, AMissOffersTheContinueWhichRevivesWhereTheCharacterFell) {
+  fs::path d = freshDir("continue");
+  Miss m = findMiss(d);
+  ASSERT_GE(m.level, 0) << "no generated level ended on a floor";
+  std::string script = spamScript(m.t - 0.05) + std::to_string(m.t + 1.0) + " tap continueButton\n";
+  AppRun r = run("veggo", {"--headless", "--data-dir", (d / "data").string(), "--set",
+                        "currentlevel=" + std::to_string(m.level), "--ads", "watch=auto", "--script", script,
+                        "--until", "time=" + std::to_string(m.t + 9.0)},
+              d);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto levels = r.of("level");
+  ASSERT_EQ(levels.size(), 2u) << "the reward reloads the level";
+  EXPECT_EQ(levels[1]["currentLevel"], m.level);
+  EXPECT_NEAR(levels[1]["lastCheckpoint"][0].get<double>(), m.x, 1e-3);
+  ASSERT_TRUE(r.setting("spawnPosX"));
+  EXPECT_NEAR(r.setting("spawnPosX")->get<double>(), m.x, 1e-3);
+}
+
+TEST(EconomyApp, DecliningTheContinueShowsHowFarItCameAndRetryStartsOver) {
+  fs::path d = freshDir("decline");
+  Miss m = findMiss(d);
+  ASSERT_GE(m.level, 0) << "no generated level ended on a floor";
+  std::string script = spamScript(m.t - 0.05) + std::to_string(m.t + 1.2) + " tap noContinueButton\n" +
+                       std::to_string(m.t + 2.5) + " tap continueButton\n";
+  AppRun r = run("veggo", {"--headless", "--data-dir", (d / "data").string(), "--set",
+                        "currentlevel=" + std::to_string(m.level), "--lang", "ja", "--ads", "fill=0", "--script",
+                        script, "--until", "time=" + std::to_string(m.t + 3.5)},
+              d);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  std::map<std::string, bool> shownOnce;
+  for (auto& s : r.of("screen"))
+    if (s["shown"] == true) shownOnce[s["root"]] = true;
+  EXPECT_TRUE(shownOnce["continueLevel"]);
+  EXPECT_TRUE(shownOnce["levelFail"]);
+  auto line = r.texts("LevelFail/Buttons/CompleteText");
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_NE(line[0].find("% コンプリート"), std::string::npos) << line[0];
+  auto levels = r.of("level");
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[1]["currentLevel"], m.level);
+  EXPECT_FALSE(r.setting("spawnPosX"));
+}
+
+TEST(EconomyApp, AnInterstitialOnTheCompleteScreenHoldsThePayoutUntilItCloses) {
+  fs::path d = freshDir("inste");
+  AppRun solve = run("veggo-levels", {"solve", "--level", "0", "--out", (d / "s.txt").string()}, d, false);
+  ASSERT_EQ(solve.exitCode, 0) << solve.output;
+  std::string script = readFile(d / "s.txt");
+  double t = lastTapTime(script);
+  script += std::to_string(t + 3.5) + " tap AdClose\n";
+  AppRun r = run("veggo", {"--headless", "--data-dir", (d / "data").string(), "--ads", "closeDelay=0.5", "--script",
+                           script, "--until", "time=" + std::to_string(t + 6.0)},
+                 d);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  double closed = -1;
+  for (auto& a : r.of("ad"))
+    if (a.value("event", "") == "hidden" && a["format"] == "interstitial") closed = a["t"];
+  ASSERT_GT(closed, 0) << "the first complete screen of a run shows an interstitial";
+  for (auto& s : r.of("setting"))
+    if (s["key"] == "coin" && s["value"].get<int>() > 0) EXPECT_GT(s["t"].get<double>(), closed);
+  EXPECT_EQ(r.setting("coin"), nlohmann::json(20));
+}
