@@ -118,10 +118,24 @@ TEST_F(AdsOnScreen, FullScreenAdsCoverTheGameAndShowTheirCloseButtonAndCountdown
   ASSERT_TRUE(sdk().fullScreenShowing());
   EXPECT_EQ(e->findByName("AdClose", false), nullptr) << "no close button in the first 2 s";
   run(1.6f);
-  ASSERT_NE(e->findByName("AdClose", false), nullptr);
+  eng::Object* close = e->findByName("AdClose", false);
+  ASSERT_NE(close, nullptr);
   Picture inter(shot("interstitial"));
   ASSERT_NE(inter.s, nullptr);
-  EXPECT_TRUE(eng::UiSystem::of(*e)->tap(*e, "AdClose"));
+  // Pointers land on the ad, not on the game under it; the close button takes a real press.
+  auto* ui = eng::UiSystem::of(*e);
+  eng::Object* kickButton = e->findByName("KickButton");
+  ASSERT_NE(kickButton, nullptr);
+  eng::Rect kick = kickButton->getComponent<eng::RectTransform>()->worldRect();
+  eng::Graphic* hit = ui->raycast(*e, {kick.x + kick.w / 2, kick.y + kick.h / 2});
+  ASSERT_NE(hit, nullptr);
+  EXPECT_TRUE(hit->object().path().rfind("AdOverlay", 0) == 0) << hit->object().path();
+  eng::Rect cr = close->getComponent<eng::RectTransform>()->worldRect();
+  eng::Vec2 at{cr.x + cr.w / 2, cr.y + cr.h / 2};
+  EXPECT_EQ(&ui->raycast(*e, at)->object(), close);
+  e->input().pushPointer({eng::PointerEvent::Kind::Press, at});
+  e->frame(1 / 60.f);
+  e->input().pushPointer({eng::PointerEvent::Kind::Release, at});
   run(0.1f);
   EXPECT_FALSE(sdk().fullScreenShowing());
 
