@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -184,6 +187,36 @@ TEST_F(AdsOnScreen, HeadlessAFullScreenAdWaitsForAScriptedCloseUnlessWatchIsAuto
     EXPECT_EQ(sdk().fullScreenShowing(), c.showingAtEnd);
     EXPECT_EQ(log.contains("tap AdClose: no active button of that name"), c.missed);
   }
+}
+
+}  // namespace
+}  // namespace veggo
+
+namespace veggo {
+namespace {
+
+TEST(AdsConfiguration, ARefusedFileNamesTheFieldAndTheGameRunsWithoutAds) {
+  auto dir = std::filesystem::temp_directory_path() / ("veggo_ads_cfg_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "config");
+  {
+    std::ifstream in(std::filesystem::path(VEGGO_CONTENT_DIR) / "config" / "ads.json");
+    nlohmann::json j = nlohmann::json::parse(in);
+    j["units"]["mrec"] = "3200B6D7EA76FA56";
+    std::ofstream(dir / "config" / "ads.json") << j.dump(2);
+  }
+  eng::Log::setEcho(false);
+  eng::LogCapture log;
+  GameSetup setup;
+  setup.contentDir = dir;
+  Game g = makeGame(std::move(setup));
+  auto errors = log.texts(eng::LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("ads.json: field 'units.mrec'"), std::string::npos) << errors[0];
+  const eng::ads::AdConfig& c = eng::ads::AdSdk::of(*g.engine)->config();
+  for (float f : c.fill) EXPECT_EQ(f, 0.f);
+  EXPECT_TRUE(c.sdkKey.empty()) << "nothing of a refused file is used";
+  g.engine->clear();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
