@@ -20,6 +20,7 @@
 #include "game/flow/LevelFlowComponents.h"
 #include "game/flow/ScreenTracer.h"
 #include "game/flow/UI.h"
+#include "game/props/PropSupport.h"
 #include "game/services/Localization.h"
 #include "game/world/WorldControl.h"
 
@@ -39,6 +40,7 @@ void registerGameComponents() {
   registerLocalizationComponents();
   registerAdsComponents();
   registerEconomyComponents();
+  registerPropComponents();
 }
 
 // A refused ad configuration leaves the game without ads, never without a game.
@@ -69,6 +71,7 @@ Game makeGame(GameSetup setup) {
   std::filesystem::path contentDir = setup.contentDir.empty() ? eng::contentDir() : setup.contentDir;
   e.addSubsystem<eng::ads::AdSdk>(e, loadAdSettings(contentDir / "config" / "ads.json"));
   setGameEngine(&e);
+  installPropTracing(e);
   g.content = eng::ContentLibrary::create(contentDir);
   g.content->install(e);
   return g;

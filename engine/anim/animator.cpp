@@ -12,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/core/trace.h"
 #include "engine/render/assets.h"
 #include "engine/render/render.h"
 
@@ -521,12 +522,19 @@ int Animator::typedParam(std::string_view name, const char* what, std::initializ
   return i;
 }
 
+void Animator::traceParameter(std::string_view kind, std::string_view name, bool value) const {
+  if (!Trace::enabled()) return;
+  Trace::emit("anim", {{"object", object().path()}, {"kind", kind}, {"name", name}, {"value", value}});
+}
+
 void Animator::setBool(std::string_view name, bool value) {
+  traceParameter("bool", name, value);
   if (int i = typedParam(name, "setBool", {PType::Bool, PType::Trigger}); i >= 0)
     values_[static_cast<size_t>(i)] = value ? 1.f : 0.f;
 }
 
 void Animator::setTrigger(std::string_view name) {
+  traceParameter("trigger", name, true);
   if (int i = typedParam(name, "setTrigger", {PType::Trigger, PType::Bool}); i >= 0) values_[static_cast<size_t>(i)] = 1.f;
 }
 

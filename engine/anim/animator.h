@@ -128,6 +128,8 @@ class Animator : public Component {
   float speed = 1;            // multiplies every state's playback
   bool unscaledTime = false;  // run on real time (menus while the game is paused)
 
+  // Bools and triggers leave an "anim" line in the run trace (object path, kind, name, value),
+  // whether or not the controller has the parameter.
   void setBool(std::string_view name, bool value);
   bool getBool(std::string_view name) const;
   void setTrigger(std::string_view name);
@@ -160,6 +162,7 @@ class Animator : public Component {
 
  private:
   bool ensureController() const;
+  void traceParameter(std::string_view kind, std::string_view name, bool value) const;
   int param(std::string_view name, const char* what) const;
   int typedParam(std::string_view name, const char* what,
                  std::initializer_list<AnimationController::Parameter::Type> types) const;

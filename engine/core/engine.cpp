@@ -253,6 +253,7 @@ void Engine::destroy(Object* o, float delay) {
     return;
   }
   if (o->destroyMarked_) return;
+  releaseRiders(*o);
   std::vector<Object*> tree;
   collectTree(o, tree);
   for (auto* t : tree) {
@@ -260,6 +261,23 @@ void Engine::destroy(Object* o, float delay) {
     for (auto& c : t->components_) c->destroyMarked_ = true;
   }
   destroyQueue_.push_back(o);
+}
+
+void Engine::releaseRiders(Object& o) {
+  if (clearing_) return;
+  std::vector<Ref<Object>> riders;
+  std::vector<Object*> stack(o.children_.begin(), o.children_.end());
+  while (!stack.empty()) {
+    Object* x = stack.back();
+    stack.pop_back();
+    if (x->destroyMarked_) continue;
+    if (x->rider_)
+      riders.emplace_back(x);
+    else
+      stack.insert(stack.end(), x->children_.begin(), x->children_.end());
+  }
+  for (auto& r : riders)
+    if (r) r->transform().setParent(nullptr, true);
 }
 
 void Engine::destroy(Component* c, float delay) {

@@ -156,6 +156,13 @@ class Engine {
   void notifyActiveSelf(Object& o) {
     if (activeObserver_) activeObserver_(o);
   }
+  // Told after an object got a new parent (carried objects, run tracing). One per engine.
+  void setParentObserver(std::function<void(Object&)> f) { parentObserver_ = std::move(f); }
+  void notifyParentChanged(Object& o) {
+    if (parentObserver_) parentObserver_(o);
+  }
+  // Makes every rider below `o` (not `o` itself) a root object, world pose kept.
+  void releaseRiders(Object& o);
 
  private:
   // Every component that is a T, in object creation order then component order, kept until
@@ -222,6 +229,7 @@ class Engine {
   std::vector<Component*> destroyComponentQueue_;
   SceneBuilder sceneBuilder_;
   std::function<void(Object&)> activeObserver_;
+  std::function<void(Object&)> parentObserver_;
   std::string pendingScene_;
   std::string sceneName_;
   uint64_t sceneLoadId_ = 0;

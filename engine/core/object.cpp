@@ -101,6 +101,7 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
   }
   touch();
   o.engine().onActiveChanged(o, wasActive);
+  if (!o.constructing_) o.engine().notifyParentChanged(o);
 }
 
 size_t Transform::childCount() const { return object_->children_.size(); }
@@ -129,6 +130,7 @@ bool Object::activeInHierarchy() const {
 void Object::setActive(bool active) {
   if (activeSelf_ == active) return;
   bool was = activeInHierarchy();
+  if (was && !active && !constructing_) engine_->releaseRiders(*this);
   activeSelf_ = active;
   engine_->onActiveChanged(*this, was);
   if (!constructing_) engine_->notifyActiveSelf(*this);

@@ -88,6 +88,12 @@ class Object : public Handleable {
   void keepAcrossLoads();
   bool keptAcrossLoads() const;
 
+  // A rider is carried by its parent but does not share its fate: when an ancestor is
+  // deactivated or destroyed during play, the rider first becomes a root object again, its
+  // world pose kept. Scene loads and Engine::clear take riders down with everything else.
+  void setRider(bool rider) { rider_ = rider; }
+  bool rider() const { return rider_; }
+
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
   Object* parent() const { return parent_; }
@@ -160,6 +166,7 @@ class Object : public Handleable {
   bool constructing_ = false;   // fields being set; lifecycle waits for finishConstruction
   bool destroyMarked_ = false;
   bool kept_ = false;
+  bool rider_ = false;
   Transform transform_;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;

@@ -142,13 +142,13 @@ WorldRect SpriteRenderer::worldBounds() const { return WorldRect::around(worldCo
 
 void SpriteRenderer::collectDraw(std::vector<WorldDrawItem>& out) const {
   auto c = worldCorners();
-  Color32 col = Color32::from(color);
+  Color32 col = Color32::from(sharedMaterial ? mulColor(sharedMaterial->color, color) : color);
   float u0 = flipX ? 1.f : 0.f, u1 = 1.f - u0;
   float vTop = flipY ? 1.f : 0.f, vBottom = 1.f - vTop;
   WorldVertex q[4] = {{c[0], col, {u0, vBottom}}, {c[1], col, {u1, vBottom}}, {c[2], col, {u1, vTop}},
                       {c[3], col, {u0, vTop}}};
   WorldDrawItem item;
-  item.texture = sprite.id;
+  item.texture = sharedMaterial && sharedMaterial->texture ? sharedMaterial->texture.id : sprite.id;
   Vec3 s = transform().lossyScale();
   item.textureSize = {std::fabs(size.x * s.x), std::fabs(size.y * s.y)};
   appendQuadTriangles(item.vertices, q);
@@ -433,6 +433,9 @@ void registerRenderComponents() {
       visitMask(v, c.maskInteraction);
       v.field("flipX", c.flipX);
       v.field("flipY", c.flipY);
+      std::string mat = c.sharedMaterial ? c.sharedMaterial->id() : std::string();
+      v.field("material", mat);
+      if (mat != (c.sharedMaterial ? c.sharedMaterial->id() : std::string())) c.sharedMaterial = Material::get(mat);
     });
   if (!reg.has<SpriteMask>())
     reg.add<SpriteMask>("SpriteMask").fields([](SpriteMask& c, FieldVisitor& v) {

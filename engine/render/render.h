@@ -80,6 +80,11 @@ class RenderComponent : public Component {
   int sortingOrder = 0;
   MaskInteraction maskInteraction = MaskInteraction::None;
 
+  // The shared material it draws with (the asset itself, not a copy), or null; renderers
+  // without materials ignore the setter.
+  virtual std::shared_ptr<Material> getSharedMaterial() const { return {}; }
+  virtual void setSharedMaterial(std::shared_ptr<Material>) {}
+
   // Bounds of what it draws this frame, world units.
   virtual WorldRect worldBounds() const = 0;
   // Appends this frame's geometry. Called only while active and enabled.
@@ -96,7 +101,12 @@ class SpriteRenderer : public RenderComponent {
   Color color;
   bool flipX = false;
   bool flipY = false;
+  // Field "material": when set, its texture (if any) replaces `sprite` and its colour
+  // multiplies `color`.
+  std::shared_ptr<Material> sharedMaterial;
 
+  std::shared_ptr<Material> getSharedMaterial() const override { return sharedMaterial; }
+  void setSharedMaterial(std::shared_ptr<Material> m) override { sharedMaterial = std::move(m); }
   WorldRect worldBounds() const override;
   void collectDraw(std::vector<WorldDrawItem>& out) const override;
   // Corners in world units: bottom left, bottom right, top right, top left.
@@ -124,6 +134,8 @@ class ShapeRenderer : public RenderComponent {
   std::shared_ptr<Material> sharedMaterial;  // field "material": the material id
   Color tint;                                // multiplies the material colour
 
+  std::shared_ptr<Material> getSharedMaterial() const override { return sharedMaterial; }
+  void setSharedMaterial(std::shared_ptr<Material> m) override { sharedMaterial = std::move(m); }
   // Material colour times tint.
   Color finalColor() const;
   // Outline in local units, counter-clockwise.
