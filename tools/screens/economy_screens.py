@@ -276,6 +276,11 @@ def new_get_template():
 
 # ---------------------------------------------------------------- result screens
 
+def dim():
+    """Darkens the room behind a result screen so its words read; lets pointers through."""
+    return obj("Dim", [rt(stretch=True), image(None, color="#2a1d1270")])
+
+
 def level_complete(confetti):
     return obj("LevelComplete", [
         rt(stretch=True),
@@ -290,6 +295,7 @@ def level_complete(confetti):
         {"type": "DelayedCalls", "fields": {"delay": 1.0, "calls": [
             call("/Canvas/LevelComplete", "LevelComplete", "DisplayButtons")]}},
     ], [
+        dim(),
         confetti,
         obj("Buttons", [rt(stretch=True), {"type": "SafeArea"}], [
             title_text("ClearTitle", "LEVEL CLEAR!", "クリア！", "过关！", (0, -470), 130, box=(1040, 220)),
@@ -322,16 +328,18 @@ def level_fail():
         {"type": "DelayedCalls", "fields": {"delay": 0.8, "calls": [
             call("/Canvas/LevelFail", "LevelFail", "DisplayTexts")]}},
     ], [
+        dim(),
         obj("Buttons", [rt(stretch=True), {"type": "SafeArea"}], [
-            title_text("FailTitle", "FAILED", "しっぱい…", "失败了", (0, -470), 130, box=(1040, 220)),
-            obj("CompleteText", [rt((0.5, 1), (0, -660), (1000, 140)), text("0% Complete", 96, "#ffe08a"), outline(6, 12)],
+            # The medium rectangle takes the middle of the screen: words above it, buttons below.
+            title_text("FailTitle", "FAILED", "しっぱい…", "失败了", (0, -385), 110, box=(1040, 150)),
+            obj("CompleteText", [rt((0.5, 1), (0, -480), (1000, 100)), text("0% Complete", 80, "#ffe08a"), outline(5, 12)],
                 active=False),
-            bonus_button("failedAdGetCoinButton", (0.5, 0), (0, 720), (640, 200), "FailedAdGetCoin"),
-            pill_button("continueButton", "art/ui/button_start", (0.5, 0), (0, 440), (600, 200),
+            obj("TapToContinueText", [rt((0.5, 1), (0, -555), (900, 60)), text("Tap RETRY to try again", 44, "#fff8e8"),
+                                      outline(3, 8), localize("リトライでもういちど", "点击重试", 42, 42)], active=False),
+            bonus_button("failedAdGetCoinButton", (0.5, 0), (0, 485), (560, 170), "FailedAdGetCoin"),
+            pill_button("continueButton", "art/ui/button_start", (0.5, 0), (0, 275), (560, 180),
                         [call("/Canvas/LevelFail", "LevelFail", "SameScene"), btn_sound()],
                         "RETRY", "もういちど", "再试一次", interactable=False),
-            obj("TapToContinueText", [rt((0.5, 0), (0, 290), (900, 90)), text("Tap to try again", 52, "#fff8e8"),
-                                      outline(3, 8), localize("タップでリトライ", "点击重试", 48, 50)], active=False),
         ]),
     ], active=False)
 
@@ -345,6 +353,7 @@ def continue_level():
         {"type": "DelayedCalls", "fields": {"delay": 0.8, "calls": [
             call("/Canvas/ContinueLevel", "ContinuePanel", "DisplayTexts")]}},
     ], [
+        dim(),
         obj("Buttons", [rt(stretch=True), {"type": "SafeArea"}], [
             title_text("ContinueTitle", "CONTINUE?", "コンティニュー？", "继续？", (0, -470), 124, box=(1040, 220)),
             obj("Hint", [rt((0.5, 1), (0, -640), (960, 100)), text("Watch a movie and carry on from here", 48, "#fff8e8"),
@@ -355,7 +364,7 @@ def continue_level():
                                   {"type": "Animator", "fields": {"controller": "anim/movie_icon"}}]),
                 label("REVIVE", "復活", "复活", 88, stretch_rt=rt((0, 0.5), (420, 8), (420, 150))),
             ]),
-            obj("noContinueButton", [rt((0.5, 0), (0, 470), (560, 120)), image(None, raycast=True, color="#00000000"),
+            obj("noContinueButton", [rt((0.5, 0), (0, 420), (560, 120)), image(None, raycast=True, color="#00000000"),
                                      button([call("/Canvas/ContinueLevel", "ContinuePanel", "levelFail"), btn_sound()])], [
                 obj("Label", [rt(stretch=True), text("No thanks", 60, "#fff8e8"), outline(3, 8),
                               localize("いいえ、けっこうです", "不用了", 52, 56)]),
