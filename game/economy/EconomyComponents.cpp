@@ -175,6 +175,7 @@ void registerEconomyComponents() {
         if (intArg(a, n, c, "PageScrollRect.movePageTo")) c.movePageTo(n, true);
       });
 
+  reg.add<SkinPanelCloser>("SkinPanelCloser").fields([](SkinPanelCloser&, eng::FieldVisitor&) {});
   reg.add<ChangeSpriteAnimation>("ChangeSpriteAnimation")
       .fields([](ChangeSpriteAnimation&, eng::FieldVisitor&) {})
       .op("changeSprite", &ChangeSpriteAnimation::changeSprite)

@@ -230,6 +230,7 @@ void SkinSelector::BuyGacha() {
 // ---------------------------------------------------------------- panels
 
 void SkinSelector::OpenSkinPanel() {
+  panelOpen_ = true;
   adcalls::HideBanner();
   if (SkinPanel) SkinPanel->setActive(true);
   CoinEffectCtrl* fx = coinEffectCtrl ? coinEffectCtrl.get() : CoinEffectCtrl::Find();
@@ -237,11 +238,18 @@ void SkinSelector::OpenSkinPanel() {
 }
 
 void SkinSelector::CloseSkinPanel() {
+  if (!panelOpen_) return;
+  panelOpen_ = false;
   adcalls::ShowBanner();
   if (SkinPanel) SkinPanel->setActive(false);
   CoinEffectCtrl* fx = coinEffectCtrl ? coinEffectCtrl.get() : CoinEffectCtrl::Find();
   if (fx) fx->hidePnl();
   changeTableSpriteSkin();
+}
+
+void SkinPanelCloser::onDeactivate() {
+  if (engine().sceneLoadPending()) return;
+  if (SkinSelector* s = SkinSelector::Find()) s->CloseSkinPanel();
 }
 
 void SkinSelector::OpenNewGetPanel() {

@@ -95,6 +95,13 @@ class SkinSelector : public SingletonComponent<SkinSelector> {
   std::chrono::seconds remaining() const;
   void showOnly(const std::vector<eng::Ref<eng::Object>>& images, int skinNum);
   int validSkin(int skinNum, const char* what) const;
+  bool panelOpen_ = false;
+};
+
+// On the skin panel's root: a panel hidden some other way (the back key) still closes properly.
+class SkinPanelCloser : public eng::Component {
+ public:
+  void onDeactivate() override;
 };
 
 }  // namespace veggo

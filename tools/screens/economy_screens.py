@@ -224,7 +224,7 @@ def skin_panel_template():
     timer = obj("TimeTextOverray", [rt(stretch=True), image("art/ui/button_bonus", raycast=True, color="#3a2a1acc")], [
         obj("RemainingTime", [rt(stretch=True), text("30:00", 76, "#ffffff"), outline(4, 8)]),
     ], active=False)
-    root = obj("SkinPanel", [rt(stretch=True), image(None, raycast=True, color="#fff1dc")], [
+    root = obj("SkinPanel", [rt(stretch=True), image(None, raycast=True, color="#fff1dc"), {"type": "SkinPanelCloser"}], [
         obj("Frame", [rt(stretch=True), {"type": "SafeArea"}], [
             title_text("Header", "SKINS", "スキン", "皮肤", (0, -150), 96, box=(600, 130)),
             obj("closeSkinPanelButton", [rt((1, 1), (-100, -150), (140, 140)), image("art/ui/icon_close", raycast=True),
