@@ -874,7 +874,7 @@ void registerAnimComponents() {
           v.field("radius", c.radius);
           v.field("angle", c.angle);
           v.field("boxSize", c.boxSize);
-          v.field("maxParticles", c.maxParticles);
+          v.field("maxParticles", c.maxParticles, 0, ParticleSystem::kMostParticles);
           v.field("sprite", c.sprite);
           v.field("sortingOrder", c.sortingOrder);
           v.field("simulateInWorldSpace", c.simulateInWorldSpace);

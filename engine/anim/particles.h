@@ -39,6 +39,7 @@ class ParticleSystem : public RenderComponent {
   float angle = 25.f;
   Vec2 boxSize{1, 1};
   int maxParticles = 1000;
+  static constexpr int kMostParticles = 100000;  // what content may ask for
   AssetRef sprite;  // empty: round dots
   // True: particles stay where they were born when the emitter moves. False: they ride along.
   bool simulateInWorldSpace = true;

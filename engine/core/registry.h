@@ -82,6 +82,13 @@ class FieldVisitor {
   virtual void listField(std::string_view name, ListAccess& list) = 0;
   // A nested record: `visit` names the record's own fields on the visitor it is given.
   virtual void structField(std::string_view name, const std::function<void(FieldVisitor&)>& visit) = 0;
+  // Fields whose value is also a count or a size the engine allocates by: a loader refuses a
+  // value outside [least, most]; other visitors treat them as plain fields.
+  virtual void field(std::string_view name, int& v, int least, int most) {
+    (void)least;
+    (void)most;
+    field(name, v);
+  }
 
   // Records with a member `void describe(FieldVisitor&)`.
   template <class T>

@@ -1,6 +1,9 @@
 #include "engine/io/scene_loader.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <set>
 
 #include "engine/core/log.h"
@@ -20,7 +23,9 @@ LoadError::LoadError(std::string file, std::string objectPath, std::string field
 
 namespace {
 
-constexpr int kMaxTemplateDepth = 32;
+// Every level counts: children and template uses alike. Deeper trees are a mistake (a template
+// that contains itself) or an attack on the stack.
+constexpr int kMaxDepth = 64;
 
 struct FileContext {
   std::string file;
@@ -37,6 +42,36 @@ struct Pending {
   std::shared_ptr<FileContext> ctx;
   std::string objectPath;
 };
+
+// A JSON number as a float: nullopt unless it is finite in single precision.
+std::optional<float> finiteFloat(const json& j) {
+  if (!j.is_number()) return std::nullopt;
+  double d = j.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return std::nullopt;
+  return static_cast<float>(d);
+}
+
+// A JSON number as an int: nullopt unless it is whole and inside the int range.
+std::optional<int> wholeInt(const json& j) {
+  if (j.is_number_unsigned()) {
+    auto u = j.get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    return static_cast<int>(u);
+  }
+  if (j.is_number_integer()) {
+    auto n = j.get<int64_t>();
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(n);
+  }
+  if (j.is_number_float()) {
+    double d = j.get<double>();
+    if (!std::isfinite(d) || d != std::floor(d) || d < std::numeric_limits<int>::min() ||
+        d > std::numeric_limits<int>::max())
+      return std::nullopt;
+    return static_cast<int>(d);
+  }
+  return std::nullopt;
+}
 
 bool parseHexColor(const std::string& s, Color& out) {
   if (s.size() != 7 && s.size() != 9) return false;
@@ -68,7 +103,9 @@ class TreeBuilder {
   Object* buildObject(const json& j, Object* parent, const std::shared_ptr<FileContext>& ctx,
                       const std::string& parentPath, int depth) {
     if (!j.is_object()) fail(ctx->file, parentPath, "", "an object entry must be a JSON object");
-    if (depth > kMaxTemplateDepth) fail(ctx->file, parentPath, "", "templates nest too deep (a template that contains itself?)");
+    if (depth > kMaxDepth)
+      fail(ctx->file, parentPath, "", "children and templates nest too deep: more than " + std::to_string(kMaxDepth) +
+                                          " levels (a template that contains itself?)");
     std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
     std::string path = parentPath + "/" + (name.empty() ? "?" : name);
 
@@ -126,7 +163,7 @@ class TreeBuilder {
     if (j.contains("children")) {
       const json& kids = j["children"];
       if (!kids.is_array()) fail(ctx->file, path, "children", "must be an array");
-      for (auto& k : kids) buildObject(k, o, ctx, path, depth);
+      for (auto& k : kids) buildObject(k, o, ctx, path, depth + 1);
     }
     return o;
   }
@@ -155,9 +192,14 @@ class TreeBuilder {
 
   static Vec3 vec3(const json& v, const std::string& file, const std::string& path, const std::string& field) {
     if (!v.is_array() || v.size() < 2 || v.size() > 3) fail(file, path, field, "must be an array of 2 or 3 numbers");
-    for (auto& n : v)
-      if (!n.is_number()) fail(file, path, field, "must be an array of 2 or 3 numbers");
-    return {v[0].get<float>(), v[1].get<float>(), v.size() == 3 ? v[2].get<float>() : 0.f};
+    float out[3] = {0, 0, 0};
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (!v[i].is_number()) fail(file, path, field, "must be an array of 2 or 3 numbers");
+      auto f = finiteFloat(v[i]);
+      if (!f) fail(file, path, field, "number " + v[i].dump() + " is not finite in single precision");
+      out[i] = *f;
+    }
+    return {out[0], out[1], out[2]};
   }
 
   void applyObjectProps(const json& j, Object& o, const std::string& file, const std::string& path) {
@@ -167,8 +209,10 @@ class TreeBuilder {
     }
     if (j.contains("layer")) {
       const json& l = j["layer"];
-      if (l.is_number_integer()) {
-        o.setLayer(l.get<int>());
+      if (l.is_number()) {
+        auto n = wholeInt(l);
+        if (!n || *n < 0 || *n > 31) fail(file, path, "layer", "layer number " + l.dump() + " is not 0 to 31");
+        o.setLayer(*n);
       } else if (l.is_string()) {
         int n = Physics::layerFromName(l.get<std::string>());
         if (n < 0) fail(file, path, "layer", "unknown layer '" + l.get<std::string>() + "'");
@@ -211,21 +255,23 @@ class JsonReader : public FieldVisitor {
   }
   void field(std::string_view name, int& v) override {
     if (auto* j = get(name)) {
-      if (j->is_number_integer()) {
-        auto n = j->get<int64_t>();
-        if (n < INT32_MIN || n > INT32_MAX) bad(name, "is outside the int range");
-        v = static_cast<int>(n);
-      } else if (j->is_number_float() && j->get<double>() == static_cast<double>(static_cast<int64_t>(j->get<double>()))) {
-        v = static_cast<int>(j->get<double>());
-      } else {
-        bad(name, "must be a whole number");
-      }
+      if (!j->is_number()) bad(name, "must be a whole number");
+      auto n = wholeInt(*j);
+      if (!n) bad(name, j->dump() + " is not a whole number in the int range");
+      v = *n;
     }
+  }
+  void field(std::string_view name, int& v, int least, int most) override {
+    int n = v;
+    field(name, n);
+    if (n < least || n > most)
+      bad(name, std::to_string(n) + " is outside " + std::to_string(least) + " to " + std::to_string(most));
+    v = n;
   }
   void field(std::string_view name, float& v) override {
     if (auto* j = get(name)) {
       if (!j->is_number()) bad(name, "must be a number");
-      v = j->get<float>();
+      v = number(name, *j);
     }
   }
   void field(std::string_view name, std::string& v) override {
@@ -238,7 +284,7 @@ class JsonReader : public FieldVisitor {
     if (auto* j = get(name)) {
       if (!j->is_array() || j->size() != 2 || !(*j)[0].is_number() || !(*j)[1].is_number())
         bad(name, "must be an array of 2 numbers");
-      v = {(*j)[0].get<float>(), (*j)[1].get<float>()};
+      v = {number(name, (*j)[0]), number(name, (*j)[1])};
     }
   }
   void field(std::string_view name, Vec3& v) override {
@@ -246,7 +292,7 @@ class JsonReader : public FieldVisitor {
       if (!j->is_array() || j->size() < 2 || j->size() > 3) bad(name, "must be an array of 2 or 3 numbers");
       for (auto& n : *j)
         if (!n.is_number()) bad(name, "must be an array of 2 or 3 numbers");
-      v = {(*j)[0].get<float>(), (*j)[1].get<float>(), j->size() == 3 ? (*j)[2].get<float>() : 0.f};
+      v = {number(name, (*j)[0]), number(name, (*j)[1]), j->size() == 3 ? number(name, (*j)[2]) : 0.f};
     }
   }
   void field(std::string_view name, Color& v) override {
@@ -258,7 +304,7 @@ class JsonReader : public FieldVisitor {
       if (!j->is_array() || j->size() < 3 || j->size() > 4) bad(name, "must be [r,g,b] or [r,g,b,a] or \"#rrggbb\"");
       for (auto& n : *j)
         if (!n.is_number()) bad(name, "must be [r,g,b] or [r,g,b,a]");
-      v = {(*j)[0].get<float>(), (*j)[1].get<float>(), (*j)[2].get<float>(), j->size() == 4 ? (*j)[3].get<float>() : 1.f};
+      v = {number(name, (*j)[0]), number(name, (*j)[1]), number(name, (*j)[2]), j->size() == 4 ? number(name, (*j)[3]) : 1.f};
     }
   }
   void field(std::string_view name, TemplateRef& v) override {
@@ -355,6 +401,11 @@ class JsonReader : public FieldVisitor {
   std::string fieldName(std::string_view name) const {
     if (single_) return prefix_;
     return prefix_ + std::string(name);
+  }
+  float number(std::string_view name, const json& j) {
+    auto f = finiteFloat(j);
+    if (!f) bad(name, "number " + j.dump() + " is not finite in single precision");
+    return *f;
   }
   [[noreturn]] void bad(std::string_view name, const std::string& what) {
     TreeBuilder::fail(p_.ctx->file, p_.objectPath, fieldName(name), what);

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -164,6 +165,7 @@ struct SettingsStore::Impl {
   fs::path broken;
   sqlite3* db = nullptr;
   bool memory = true;
+  bool readOnlyFile = false;
   bool wal = false;
   sqlite3_stmt* selectStmt = nullptr;
   sqlite3_stmt* upsertStmt = nullptr;
@@ -272,6 +274,11 @@ struct SettingsStore::Impl {
       return r;
     }
     sqlite3_busy_timeout(db, 2000);
+    // SQLite quietly opens a write-protected file read-only; every write would then fail.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+      close();
+      return {OpenResult::Kind::Unusable, "the file is read-only"};
+    }
     OpenResult r = validate();
     if (r.kind == OpenResult::Kind::Ok) {
       if (rc = setJournal(); rc == SQLITE_OK) rc = prepareAll();
@@ -315,6 +322,59 @@ struct SettingsStore::Impl {
     return true;
   }
 
+  // The file can be read but not written (a read-only file or folder): its values are copied
+  // into a store in memory, so the player keeps their level, coins and skins for this run.
+  bool openReadOnlyCopy(std::string& why) {
+    close();
+    std::error_code ec;
+    fs::path full = fs::absolute(path, ec);
+    if (ec) full = path;
+    sqlite3* src = nullptr;
+    // immutable: no lock or side files are needed, so a read-only folder is no obstacle.
+    std::string uri = "file:";
+    for (unsigned char c : full.string()) {
+      if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+        uri += static_cast<char>(c);
+      } else {
+        char buf[4];
+        std::snprintf(buf, sizeof buf, "%%%02X", c);
+        uri += buf;
+      }
+    }
+    uri += "?immutable=1";
+    int rc = sqlite3_open_v2(uri.c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc == SQLITE_OK) {
+      db = src;
+      OpenResult r = validate();
+      db = nullptr;
+      if (r.kind != OpenResult::Kind::Ok) rc = SQLITE_NOTADB, why = r.reason;
+    } else {
+      why = sqlite3_errstr(rc);
+    }
+    if (rc == SQLITE_OK) {
+      openMemory();
+      sqlite3_backup* b = db ? sqlite3_backup_init(db, "main", src, "main") : nullptr;
+      if (!b || sqlite3_backup_step(b, -1) != SQLITE_DONE) rc = SQLITE_ERROR, why = db ? sqlite3_errmsg(db) : "no memory store";
+      if (b) sqlite3_backup_finish(b);
+      // The copy brought its own statements' table; prepare again over it.
+      if (rc == SQLITE_OK) {
+        for (sqlite3_stmt** st : {&selectStmt, &upsertStmt, &deleteStmt, &clearStmt, &keysStmt}) {
+          sqlite3_finalize(*st);
+          *st = nullptr;
+        }
+        if (prepareAll() != SQLITE_OK) rc = SQLITE_ERROR, why = sqlite3_errmsg(db);
+      }
+    }
+    sqlite3_close_v2(src);
+    if (rc != SQLITE_OK) {
+      close();
+      return false;
+    }
+    memory = true;
+    readOnlyFile = true;
+    return true;
+  }
+
   void openFile() {
     if (path.empty()) return fallBack("no file path given");
     std::error_code ec;
@@ -324,8 +384,15 @@ struct SettingsStore::Impl {
       if (ec) return fallBack("could not create folder " + parent.string() + " (" + ec.message() + ")");
     }
     OpenResult r = tryOpenFile();
-    if (r.kind == OpenResult::Kind::Unusable)
+    if (r.kind == OpenResult::Kind::Unusable) {
+      std::string why;
+      if (fs::is_regular_file(path, ec) && openReadOnlyCopy(why)) {
+        Log::warning(std::string(kLogPrefix) + path.string() + " can be read but not written (" + r.reason +
+                     "); playing on its values, but progress will not be kept");
+        return;
+      }
       return fallBack("could not open " + path.string() + " (" + r.reason + ")");
+    }
     if (r.kind == OpenResult::Kind::Broken) {
       auto now = std::chrono::duration_cast<std::chrono::seconds>(
                      std::chrono::system_clock::now().time_since_epoch())
@@ -598,6 +665,8 @@ void SettingsStore::setListeners(WriteListener w, DeleteListener d) {
 const std::filesystem::path& SettingsStore::path() const { return impl_->path; }
 
 bool SettingsStore::inMemory() const { return impl_->memory; }
+
+bool SettingsStore::readOnly() const { return impl_->readOnlyFile; }
 
 const std::filesystem::path& SettingsStore::brokenPath() const { return impl_->broken; }
 

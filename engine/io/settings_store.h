@@ -29,7 +29,8 @@ class SettingsStore {
   // is logged, and a fresh store is started, so the game starts on defaults. If even that fails,
   // or the file cannot be opened at all (busy, no permission, a folder), the store keeps its
   // values in memory only and logs an error line; a file that merely cannot be opened is left
-  // where it is. Never throws.
+  // where it is. A store that can be read but not written is read into memory (see readOnly()).
+  // Never throws.
   explicit SettingsStore(std::filesystem::path path);
   SettingsStore();  // in memory only (tests, tools)
   ~SettingsStore();
@@ -86,6 +87,9 @@ class SettingsStore {
   const std::filesystem::path& path() const;
   // True when values do not reach a file: built in memory, or the file could not be used.
   bool inMemory() const;
+  // True when the values were read from a file that cannot be written (a read-only file or
+  // folder): they are kept in memory, and a warning said that progress will not be kept.
+  bool readOnly() const;
   // Where a broken file found at open was moved to; empty if none was.
   const std::filesystem::path& brokenPath() const;
 

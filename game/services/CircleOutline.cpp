@@ -1,5 +1,6 @@
 #include "game/services/CircleOutline.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace veggo {
@@ -14,7 +15,7 @@ void CircleOutline::ModifyMesh(eng::VertexHelper& vh) {
 }
 
 void CircleOutline::ModifyVertices(std::vector<eng::UIVertex>& verts) {
-  const int n = m_nEffectNumber;
+  const int n = std::min(m_nEffectNumber, kMaxEffectNumber);
   if (n < 1) return;
   const float d = m_EffectDistance;
   int start = 0;

@@ -14,6 +14,8 @@ class CircleOutline : public eng::MeshEffect {
   eng::Color m_EffectColor{0, 0, 0, 0.5f};
   float m_EffectDistance = 1.f;  // radius of the circle, element-local units
   int m_nEffectNumber = 20;      // copies around the circle
+  // Each copy multiplies the mesh; past this the outline is no finer, only slower.
+  static constexpr int kMaxEffectNumber = 256;
   bool m_UseGraphicAlpha = true;
 
   void modifyMesh(eng::VertexHelper& vh) override { ModifyMesh(vh); }

@@ -32,7 +32,7 @@ void registerLocalizationComponents() {
   r.add<CircleOutline>("CircleOutline").fields([](CircleOutline& c, eng::FieldVisitor& v) {
     v.field("m_EffectColor", c.m_EffectColor);
     v.field("m_EffectDistance", c.m_EffectDistance);
-    v.field("m_nEffectNumber", c.m_nEffectNumber);
+    v.field("m_nEffectNumber", c.m_nEffectNumber, 0, CircleOutline::kMaxEffectNumber);
     v.field("m_UseGraphicAlpha", c.m_UseGraphicAlpha);
   });
 }

@@ -593,6 +593,66 @@ TEST_F(SettingsStoreTest, UnusablePathKeepsSettingsInMemoryWithAnError) {
   EXPECT_TRUE(fs::is_directory(dir_ / "settings.db"));  // never moved aside
 }
 
+// Runs `body` in a child process that cannot write where its user may not (as root, it first
+// becomes an unprivileged user); returns the child's exit code.
+int runUnprivileged(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(90);
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(SettingsStoreTest, AStoreThatCanBeReadButNotWrittenIsReadAndSaysSo) {
+  struct Case {
+    const char* name;
+    bool lockFolder;  // else only the file is write-protected
+  };
+  const Case cases[] = {{"read-only file", false}, {"read-only folder", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path_.parent_path());
+    {
+      SettingsStore store(path_);
+      store.setInt("currentlevel", 7);
+      store.setInt("coin", 250);
+      store.setString("skin", "carrot");
+    }
+    for (fs::path p = path_.parent_path(); p != dir_.parent_path(); p = p.parent_path())
+      fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (c.lockFolder)
+      fs::permissions(path_.parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    int code = runUnprivileged([&] {
+      LogCapture log;
+      SettingsStore store(path_);
+      int bad = 0;
+      if (store.getInt("currentlevel") != 7 || store.getInt("coin") != 250 || store.getString("skin") != "carrot") bad |= 1;
+      if (!store.readOnly() || !store.inMemory()) bad |= 2;
+      auto warnings = log.texts(LogLevel::Warning);
+      if (warnings.size() != 1 || warnings[0].find("can be read but not written") == std::string::npos ||
+          warnings[0].find("progress will not be kept") == std::string::npos)
+        bad |= 4;
+      if (!log.texts(LogLevel::Error).empty()) bad |= 8;
+      store.setInt("coin", 999);  // kept for this run only
+      if (store.getInt("coin") != 999) bad |= 16;
+      return bad;
+    });
+    EXPECT_EQ(code, 0) << "1 values, 2 flags, 4 warning, 8 errors, 16 writes in memory";
+    fs::permissions(path_.parent_path(), fs::perms::owner_all);
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+    SettingsStore again(path_);
+    EXPECT_EQ(again.getInt("coin"), 250);
+    EXPECT_FALSE(again.readOnly());
+  }
+}
+
 TEST(SettingsStoreInMemory, WorksAndStaysPrivate) {
   LogCapture log;
   SettingsStore a;
