@@ -3,9 +3,9 @@
 
 Run from the repository root after changing the layout here:
     python3 tools/screens/economy_screens.py
-It rewrites content/templates/ui/{SkinPanel,NewGetPanel,CoinEffect}.json and replaces, in
+It rewrites content/templates/ui/{SkinPanel,NewGetPanel}.json and replaces, in
 content/scenes/Main.json, the result screen roots, the title's wallet and skin button, the
-three panel instances and the "Economy" object. Everything else in Main.json is kept as it is
+two panel instances, the coin effect panel and the "Economy" object. Everything else in Main.json is kept as it is
 (the file stays in its one-space-indent layout).
 """
 import json
@@ -166,26 +166,32 @@ def skin_panel_button(name, anchor, pos, badge_name="Badge", badge_component=Non
 
 # ---------------------------------------------------------------- the coin effect panel
 
-def coin_effect_template():
+def coin_effect_panel():
+    """The shared coin effect panel, drawn over every screen: the wallet and the flying coins."""
     coins = []
     for i in range(15):
         coins.append(obj("Coin%02d" % i, [rt((0.5, 0.5), (0, 0), (80, 80)), image("art/ui/icon_coin")],
                          scale=[0, 0, 1]))
-    root = obj("CoinEffect", [
+    p = "/Canvas/CoinEffect"
+    return obj("CoinEffect", [
         rt(stretch=True), {"type": "SafeArea"},
         {"type": "CoinEffectCtrl", "fields": {
-            "coinBG": "/WalletBG", "coinIcon": "/WalletBG/CoinIcon", "coinViewGet": "/CoinViewGet",
-            "coinFxContainer": "/CoinFx", "coinFx": ["/CoinFx/Coin%02d" % i for i in range(15)]}},
+            "coinBG": p + "/WalletBG", "coinIcon": p + "/WalletBG/CoinIcon",
+            "coinViewGet": "/Canvas/LevelComplete/Buttons/CoinViewGet",
+            "coinFxContainer": p + "/CoinFx", "coinFx": [p + "/CoinFx/Coin%02d" % i for i in range(15)]}},
     ], [
-        obj("CoinViewGet", [rt((0.5, 1), (0, -720), (640, 200))], [
-            obj("Glow", [rt(stretch=True), image("art/ui/wallet_bg", color="#ffffffcc")]),
-            obj("CoinIcon", [rt((0, 0.5), (120, 8), (130, 130)), image("art/ui/icon_coin")]),
-            obj("GetCoin", [rt((0, 0.5), (390, 8), (380, 160)), text("+0", 110, "#fff4c0"), outline(6, 12)]),
-        ], active=False),
         wallet("WalletBG", (200, -90)),
         obj("CoinFx", [rt((0.5, 0.5), (0, 150), (10, 10))], coins, active=False),
-    ])
-    return root
+    ], active=False)
+
+
+def coin_view_get():
+    """The coins-earned view of the complete screen (below the skin panel when that opens)."""
+    return obj("CoinViewGet", [rt((0.5, 1), (0, -720), (640, 200))], [
+        obj("Glow", [rt(stretch=True), image("art/ui/coin_view")]),
+        obj("CoinIcon", [rt((0.5, 0.5), (-120, 4), (130, 130)), image("art/ui/icon_coin")]),
+        obj("GetCoin", [rt((0.5, 0.5), (90, 4), (300, 160)), text("+0", 110, "#fff4c0"), outline(6, 12)]),
+    ], active=False)
 
 
 # ---------------------------------------------------------------- the skin panel
@@ -299,6 +305,7 @@ def level_complete(confetti):
         confetti,
         obj("Buttons", [rt(stretch=True), {"type": "SafeArea"}], [
             title_text("ClearTitle", "LEVEL CLEAR!", "クリア！", "过关！", (0, -470), 130, box=(1040, 220)),
+            coin_view_get(),
             bonus_button("clearAdGetCoinButton", (0.5, 0), (0, 720), (640, 200), "ClearAdGetCoin", active=False),
             pill_button("tapToContinueOrange", "art/ui/button_orange", (0.5, 0), (0, 720), (640, 200),
                         [call("/Canvas/LevelComplete", "LevelComplete", "loadNextScene"), btn_sound()],
@@ -387,7 +394,7 @@ def economy_object():
             "LevelFail": {"path": "/Canvas/LevelFail", "component": "LevelFail"},
             "storedCoinTexts": [{"path": "/Canvas/Title/Wallet/Coins", "component": "Text"},
                                 {"path": "/Canvas/CoinEffect/WalletBG/Coins", "component": "Text"}],
-            "getCoinText": {"path": "/Canvas/CoinEffect/CoinViewGet/GetCoin", "component": "Text"},
+            "getCoinText": {"path": "/Canvas/LevelComplete/Buttons/CoinViewGet/GetCoin", "component": "Text"},
             "notificationBadge": "/Canvas/Title/openSkinPanelButton/Badge",
             "clearAdGetCoin": 50, "failedAdGetCoin": 30, "ClearCoin": 20}},
         {"type": "SkinSelector", "fields": {
@@ -462,8 +469,7 @@ def write(path, doc):
 def main():
     tdir = os.path.join(CONTENT, "templates", "ui")
     os.makedirs(tdir, exist_ok=True)
-    for name, root in (("SkinPanel", skin_panel_template()), ("NewGetPanel", new_get_template()),
-                       ("CoinEffect", coin_effect_template())):
+    for name, root in (("SkinPanel", skin_panel_template()), ("NewGetPanel", new_get_template())):
         write(os.path.join(tdir, name + ".json"), {"version": 1, "kind": "template", "root": root})
 
     main_path = os.path.join(CONTENT, "scenes", "Main.json")
@@ -484,7 +490,7 @@ def main():
     replace_child(kids, "ContinueLevel", continue_level())
     insert_after(kids, "ContinueLevel", {"template": "ui/SkinPanel", "name": "SkinPanel", "active": False})
     insert_after(kids, "SkinPanel", {"template": "ui/NewGetPanel", "name": "NewGetPanel", "active": False})
-    insert_after(kids, "NewGetPanel", {"template": "ui/CoinEffect", "name": "CoinEffect", "active": False})
+    insert_after(kids, "NewGetPanel", coin_effect_panel())
 
     insert_after(objects, "Canvas", economy_object())
     world = next(o for o in objects if o["name"] == "World")
