@@ -271,40 +271,63 @@ SegResult finishSeg(Sim& s, SegKind k, Outcome o = Outcome::None) {
   return r;
 }
 
-// Plays a wait, a ground kick and maybe an air kick, up to the next calm landing or the end.
-SegResult playSegment(Sim& s, Candidate c) {
-  auto ended = [&](Outcome o) -> std::optional<SegResult> {
-    if (o == Outcome::Fail) return finishSeg(s, SegKind::Fail);
-    if (o != Outcome::None) return finishSeg(s, SegKind::Win, o);
-    return std::nullopt;
-  };
-  for (int i = 0; i < c.wait; ++i) {
+std::optional<SegResult> ended(Sim& s, Outcome o) {
+  if (o == Outcome::Fail) return finishSeg(s, SegKind::Fail);
+  if (o != Outcome::None) return finishSeg(s, SegKind::Win, o);
+  return std::nullopt;
+}
+
+// The flight after a ground kick, resumable frame by frame.
+struct Flight {
+  int64_t kickFrame = 0;
+  int air = -1;  // frames after the ground kick for the air kick, -1 none
+  int calmFrames = 0, groundFrames = 0;
+};
+
+// One frame of a flight: a result when the segment ends with it.
+std::optional<SegResult> flyStep(Sim& s, Flight& f) {
+  BottleControl* b = bottle();
+  const char* tap = nullptr;
+  if (f.air >= 0 && s.frame - f.kickFrame == f.air) {
+    // Landed already: the tap would be a ground kick, which another candidate covers.
+    if (!b->isInAir || b->count != 0 || !canTap(*s.e, "KickButton")) return finishSeg(s, SegKind::Invalid);
+    tap = "KickButton";
+  }
+  step(s, tap);
+  if (auto r = ended(s, outcome(s))) return r;
+  b = bottle();
+  bool airPending = f.air >= 0 && s.frame - f.kickFrame <= f.air;
+  if (airPending) return std::nullopt;
+  f.groundFrames = b->isInAir ? 0 : f.groundFrames + 1;
+  f.calmFrames = calm(b) ? f.calmFrames + 1 : 0;
+  if ((f.calmFrames >= 3 || f.groundFrames >= 40) && canTap(*s.e, "KickButton")) return finishSeg(s, SegKind::Settled);
+  return std::nullopt;
+}
+
+SegResult fly(Sim& s, Flight& f, int fromFrame) {
+  for (int i = fromFrame; i < kSegmentFrames; ++i)
+    if (auto r = flyStep(s, f)) return *r;
+  return finishSeg(s, SegKind::Stuck);
+}
+
+// Plays the wait and the ground kick; a result when the segment ends before the flight.
+std::optional<SegResult> waitAndKick(Sim& s, int wait, int64_t& kickFrame) {
+  for (int i = 0; i < wait; ++i) {
     step(s);
-    if (auto r = ended(outcome(s))) return *r;
+    if (auto r = ended(s, outcome(s))) return r;
   }
   if (!canTap(*s.e, "KickButton")) return finishSeg(s, SegKind::Invalid);
-  const int64_t kickFrame = s.frame;
+  kickFrame = s.frame;
   step(s, "KickButton");
-  if (auto r = ended(outcome(s))) return *r;
-  int calmFrames = 0, groundFrames = 0;
-  for (int i = 0; i < kSegmentFrames; ++i) {
-    BottleControl* b = bottle();
-    const char* tap = nullptr;
-    if (c.air >= 0 && s.frame - kickFrame == c.air) {
-      // Landed already: the tap would be a ground kick, which another candidate covers.
-      if (!b->isInAir || b->count != 0 || !canTap(*s.e, "KickButton")) return finishSeg(s, SegKind::Invalid);
-      tap = "KickButton";
-    }
-    step(s, tap);
-    if (auto r = ended(outcome(s))) return *r;
-    b = bottle();
-    bool airPending = c.air >= 0 && s.frame - kickFrame <= c.air;
-    if (airPending) continue;
-    groundFrames = b->isInAir ? 0 : groundFrames + 1;
-    calmFrames = calm(b) ? calmFrames + 1 : 0;
-    if ((calmFrames >= 3 || groundFrames >= 40) && canTap(*s.e, "KickButton")) return finishSeg(s, SegKind::Settled);
-  }
-  return finishSeg(s, SegKind::Stuck);
+  return ended(s, outcome(s));
+}
+
+// Plays a wait, a ground kick and maybe an air kick, up to the next calm landing or the end.
+SegResult playSegment(Sim& s, Candidate c) {
+  int64_t kickFrame = 0;
+  if (auto r = waitAndKick(s, c.wait, kickFrame)) return *r;
+  Flight f{kickFrame, c.air};
+  return fly(s, f, 0);
 }
 
 void writeSolution(Sim& s, Shared& sh, bool byVolume) {
@@ -334,48 +357,102 @@ constexpr int kBeam = 5;
 
 int expand(Sim& s, Shared& sh, const Limits& lim, float here);
 
-// Simulates every candidate in its own forked copy of the game: one at a time on the solve's
-// own core, more side by side on cores borrowed while they are idle.
+void record(Sim& s, Shared& sh, const SegResult& r, SegResult& out) {
+  bump(sh.segments);
+  if (r.kind == SegKind::Fail) bump(sh.failedSegments);
+  if (r.kind == SegKind::Win) writeSolution(s, sh, r.byVolume);
+  out = r;
+}
+
+// Simulates every candidate of one wait. They share the wait, the ground kick and the flight up
+// to their air kick, so one trunk plays that once and forks each candidate off at its air kick:
+// one at a time on the solve's own core, side by side on cores borrowed while they are idle.
 void evaluate(Sim& s, Shared& sh, const std::vector<Candidate>& cands, SegResult* out) {
-  size_t next = 0;
-  bool ownBusy = false;
+  pid_t trunk = fork();
+  if (trunk < 0) {
+    for (size_t i = 0; i < cands.size(); ++i) out[i] = {};
+    return;
+  }
+  if (trunk > 0) {
+    int st = 0;
+    waitpid(trunk, &st, 0);
+    return;
+  }
   std::vector<pid_t> borrowed;
-  while (next < cands.size() || ownBusy || !borrowed.empty()) {
-    while (next < cands.size() && !solvedYet(sh)) {
-      const bool own = !ownBusy;
-      if (!own && !borrowSlot()) break;
-      size_t i = next++;
+  auto finishTrunk = [&] {
+    for (pid_t p : borrowed) {
+      int st = 0;
+      waitpid(p, &st, 0);
+      returnSlot();
+    }
+    _exit(0);
+  };
+  std::vector<bool> open(cands.size(), true);
+  auto endAll = [&](const SegResult& r) {
+    for (size_t i = 0; i < cands.size(); ++i)
+      if (open[i]) {
+        record(s, sh, r, out[i]);
+        open[i] = false;
+      }
+    finishTrunk();
+  };
+  int64_t kickFrame = 0;
+  if (auto r = waitAndKick(s, cands.empty() ? 0 : cands[0].wait, kickFrame)) endAll(*r);
+  int lastAir = -1;
+  size_t own = cands.size();
+  for (size_t i = 0; i < cands.size(); ++i) {
+    lastAir = std::max(lastAir, cands[i].air);
+    if (cands[i].air < 0) own = i;
+  }
+  Flight mine{kickFrame, -1};
+  std::optional<SegResult> mineDone;
+  for (int i = 0; i < kSegmentFrames; ++i) {
+    const int64_t rel = s.frame - kickFrame;
+    for (size_t k = 0; k < cands.size(); ++k) {
+      if (!open[k] || cands[k].air != rel || solvedYet(sh)) continue;
+      open[k] = false;
+      const bool extra = borrowSlot();
+      std::fflush(stdout);
       pid_t pid = fork();
       if (pid == 0) {
-        int64_t f0 = s.frame;
-        SegResult r = playSegment(s, cands[i]);
-        if (getenv("DBGF")) fprintf(stderr, "seg frames %ld\n", (long)(s.frame - f0));
-        bump(sh.segments);
-        if (r.kind == SegKind::Fail) bump(sh.failedSegments);
-        if (r.kind == SegKind::Win) writeSolution(s, sh, r.byVolume);
-        out[i] = r;
+        Flight f{kickFrame, cands[k].air};
+        record(s, sh, fly(s, f, i), out[k]);
         _exit(0);
       }
       if (pid < 0) {
-        if (!own) returnSlot();
-        out[i] = {};  // no process left: skip this candidate
-        continue;
+        if (extra) returnSlot();
+        out[k] = {};
+      } else if (extra) {
+        borrowed.push_back(pid);
+      } else {
+        int st = 0;
+        waitpid(pid, &st, 0);
       }
-      if (own) ownBusy = true;
-      else borrowed.push_back(pid);
     }
-    if (!ownBusy && borrowed.empty()) break;
-    int st = 0;
-    pid_t done = wait(&st);
-    if (done <= 0) break;
-    auto it = std::find(borrowed.begin(), borrowed.end(), done);
-    if (it != borrowed.end()) {
-      borrowed.erase(it);
-      returnSlot();
+    if (mineDone && rel >= lastAir) break;
+    if (solvedYet(sh)) finishTrunk();
+    if (!mineDone) {
+      if (auto r = flyStep(s, mine)) {
+        mineDone = r;
+        if (own < cands.size()) {
+          record(s, sh, *r, out[own]);
+          open[own] = false;
+        }
+        // The game ended: every candidate still to fork would have ended the same way first.
+        if (r->kind == SegKind::Fail || r->kind == SegKind::Win) endAll(*r);
+      }
     } else {
-      ownBusy = false;
+      step(s);
+      if (auto r = ended(s, outcome(s))) endAll(*r);
     }
   }
+  if (!mineDone && own < cands.size() && open[own]) {
+    record(s, sh, finishSeg(s, SegKind::Stuck), out[own]);
+    open[own] = false;
+  }
+  for (size_t k = 0; k < cands.size(); ++k)
+    if (open[k]) out[k] = finishSeg(s, SegKind::Invalid);
+  finishTrunk();
 }
 
 int expand(Sim& s, Shared& sh, const Limits& lim, float here) {
