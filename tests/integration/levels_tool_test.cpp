@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,4 +181,120 @@ TEST(LevelsTool, VerifySearchesWhereAStoredScheduleNoLongerWins) {
   EXPECT_EQ(again.exitCode, 0) << again.output;
   EXPECT_NE(again.output.find("level 0: solved"), std::string::npos) << again.output;
   EXPECT_NE(again.output.find("(stored schedule)"), std::string::npos) << again.output;
+}
+
+namespace {
+
+struct Played {
+  bool finished = false, failed = false;
+};
+
+Played playScript(int level, const fs::path& script, const fs::path& d) {
+  fs::path trace = d / "t.jsonl";
+  ToolRun g = runBinary("veggo",
+                        {"--headless", "--data-dir", (d / "data").string(), "--set", "currentlevel=" + std::to_string(level),
+                         "--script", script.string(), "--until", "finish", "--frames", "14400", "--trace", trace.string()},
+                        d);
+  Played p;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    auto j = nlohmann::json::parse(line);
+    if (j["type"] == "finish") p.finished = true;
+    if (j["type"] == "fail" && !p.finished) p.failed = true;
+  }
+  EXPECT_EQ(g.exitCode, 0) << g.output;
+  return p;
+}
+
+// Prop templates a room template drops in, by id ("props/DeskFan").
+std::set<std::string> propsOfRoom(const std::string& id) {
+  std::set<std::string> out;
+  auto j = nlohmann::json::parse(readFile(fs::path(VEGGO_CONTENT_DIR) / "templates" / (id + ".json")));
+  std::vector<const nlohmann::json*> stack{&j["root"]};
+  while (!stack.empty()) {
+    const nlohmann::json* o = stack.back();
+    stack.pop_back();
+    if (o->contains("template")) {
+      std::string t = (*o)["template"];
+      if (t.rfind("props/", 0) == 0) out.insert(t);
+    }
+    if (o->contains("children"))
+      for (auto& c : (*o)["children"]) stack.push_back(&c);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Every prop template stands in some level that the tool wins and whose schedule then plays to
+// the finish in the game itself.
+TEST(LevelsTool, EveryPropKindIsInAWonLevelThatReplaysToTheFinish) {
+  std::set<std::string> kinds;
+  for (auto& e : fs::directory_iterator(fs::path(VEGGO_CONTENT_DIR) / "templates" / "props"))
+    if (e.path().extension() == ".json") kinds.insert("props/" + e.path().stem().string());
+  ASSERT_FALSE(kinds.empty());
+
+  auto scene = nlohmann::json::parse(readFile(fs::path(VEGGO_CONTENT_DIR) / "scenes" / "Main.json"));
+  std::vector<std::string> handMade, randomRooms;
+  std::vector<const nlohmann::json*> stack{&scene};
+  while (!stack.empty()) {
+    const nlohmann::json* o = stack.back();
+    stack.pop_back();
+    if (o->is_object() && o->contains("type") && o->contains("fields")) {
+      if ((*o)["type"] == "WorldControl") handMade = (*o)["fields"]["roomsTemplates"].get<std::vector<std::string>>();
+      if ((*o)["type"] == "RandomRooms") randomRooms = (*o)["fields"]["templates"].get<std::vector<std::string>>();
+    }
+    if (o->is_structured())
+      for (auto& c : *o) stack.push_back(&c);
+  }
+  ASSERT_FALSE(handMade.empty());
+  ASSERT_FALSE(randomRooms.empty());
+
+  // Levels to play: the hand-made ones, then the records of the level list, each with its props.
+  std::vector<std::pair<int, std::set<std::string>>> levels;
+  for (size_t i = 0; i < handMade.size(); ++i) levels.push_back({static_cast<int>(i), propsOfRoom(handMade[i])});
+  std::ifstream list(fs::path(VEGGO_CONTENT_DIR) / "resources" / "VeggoStageId.txt");
+  int rec = 0;
+  for (std::string line; std::getline(list, line); ++rec) {
+    std::set<std::string> props;
+    std::stringstream ss(line);
+    for (std::string piece; std::getline(ss, piece, ',');) {
+      int k = std::atoi(piece.c_str());
+      if (k >= 0 && k < static_cast<int>(randomRooms.size()))
+        for (auto& p : propsOfRoom(randomRooms[static_cast<size_t>(k)])) props.insert(p);
+    }
+    levels.push_back({static_cast<int>(handMade.size()) + rec, props});
+  }
+  // Few levels that cover every kind: each time the level adding the most kinds not yet seen.
+  std::set<std::string> missing = kinds;
+  std::vector<int> chosen;
+  while (!missing.empty()) {
+    int best = -1;
+    size_t gain = 0;
+    for (auto& [level, props] : levels) {
+      size_t g = 0;
+      for (auto& p : props) g += missing.count(p);
+      if (g > gain) {
+        gain = g;
+        best = level;
+      }
+    }
+    if (best < 0) break;
+    chosen.push_back(best);
+    for (auto& [level, props] : levels)
+      if (level == best)
+        for (auto& p : props) missing.erase(p);
+  }
+  for (auto& m : missing) ADD_FAILURE() << m << " stands in no level";
+
+  for (int level : chosen) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    fs::path d = freshDir("props" + std::to_string(level));
+    fs::path script = d / "script.txt";
+    ToolRun s = runBinary("veggo-levels", {"solve", "--level", std::to_string(level), "--out", script.string()}, d);
+    ASSERT_EQ(s.exitCode, 0) << s.output;
+    Played p = playScript(level, script, d);
+    EXPECT_TRUE(p.finished);
+    EXPECT_FALSE(p.failed);
+  }
 }
