@@ -451,7 +451,7 @@ int cmdVerify(const Options& o) {
       std::string rooms = rec < static_cast<int>(records.size()) ? recordText(records[rec].roomsIndexes, false) : "?";
       items.push_back({{Task::Kind::Solve, levelTarget(lv)},
                        "level " + std::to_string(lv) + " (record " + std::to_string(rec) + ")",
-                       "level " + std::to_string(lv) + " = " + rooms});
+                       "rooms " + rooms});
     }
   }
   Schedules sched = loadSchedules(o);
@@ -522,7 +522,6 @@ int cmdBuild(const Options& o) {
   const int count = E - S + 1;
   std::vector<std::optional<std::vector<int32_t>>> accepted(static_cast<size_t>(count));
   std::vector<int> attempts(static_cast<size_t>(count), 0);
-  std::map<int, std::vector<Tap>> won;
   constexpr int kRounds = 4, kDraws = 64;
   for (int round = 0; round < kRounds; ++round) {
     std::vector<Labelled> items;
@@ -548,17 +547,12 @@ int cmdBuild(const Options& o) {
     for (size_t k = 0; k < proposed.size(); ++k) {
       if (!results[k].ok) continue;
       accepted[static_cast<size_t>(proposed[k].first - S)] = proposed[k].second;
-      won[proposed[k].first] = results[k].taps;
     }
   }
   int kept = 0;
   for (int i = S; i <= E; ++i) {
     auto& a = accepted[static_cast<size_t>(i - S)];
     if (a) {
-      // Offered to verify for the level that will play this record; it checks it by replaying.
-      sched.byKey["level " + std::to_string(info.handMade + static_cast<int>(lines.size())) + " = " +
-                  recordText(*a, false)] = won[i];
-      sched.changed = true;
       lines.push_back(recordText(*a, true));
       ++kept;
     } else {

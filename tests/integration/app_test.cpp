@@ -191,16 +191,20 @@ TEST(App, AFloorLandingInARandomLevelOffersTheContinue) {
 }
 
 TEST(App, TheRespawnShelfLiftsTheShippedFurnitureItIsPlacedInto) {
-  // Level 24 resumed at x = 24 puts the shelf into the fridge of its second room; the fridge is
-  // static and the shelf kinematic, so only the shelf's overlap query can find it.
+  // A one-record level list of Random01 (9 long) and Random12, resumed at x = 19 = 6 + 9 + 4: the
+  // shelf goes into the fridge of the second room; the fridge is static and the shelf kinematic,
+  // so only the shelf's overlap query can find it.
   fs::path d = tempDir("shelf");
-  AppRun r = runApp({"--headless", "--frames", "10", "--set", "currentlevel=24", "--set", "spawnPosX=24", "--trace",
-                     (d / "t.jsonl").string(), "--data-dir", (d / "data").string()},
+  fs::path content = d / "content";
+  fs::copy(VEGGO_CONTENT_DIR, content, fs::copy_options::recursive);
+  std::ofstream(content / "resources" / "VeggoStageId.txt", std::ios::binary) << "0,11\n";
+  AppRun r = runApp({"--headless", "--frames", "10", "--content", content.string(), "--set", "currentlevel=100",
+                     "--set", "spawnPosX=19", "--trace", (d / "t.jsonl").string(), "--data-dir", (d / "data").string()},
                     d);
   ASSERT_EQ(r.exitCode, 0) << r.output;
   auto levels = ofType(r, "level");
   ASSERT_EQ(levels.size(), 1u);
-  EXPECT_EQ(levels[0]["lastCheckpoint"][0], 24.0);
+  EXPECT_EQ(levels[0]["lastCheckpoint"][0], 19.0);
   int lifts = 0;
   for (auto& l : ofType(r, "log"))
     if (l["text"] == "<color=red>{0}><color>") {

@@ -211,9 +211,16 @@ TEST(EconomyApp, AMissOffersTheContinueWhichRevivesWhereTheCharacterFell) {
   auto levels = r.of("level");
   ASSERT_EQ(levels.size(), 2u) << "the reward reloads the level";
   EXPECT_EQ(levels[1]["currentLevel"], m.level);
-  EXPECT_NEAR(levels[1]["lastCheckpoint"][0].get<double>(), m.x, 1e-3);
+  // Props may knock the fallen character on to the floor again; each miss moves the resume point.
+  auto fails = r.of("fail");
+  ASSERT_FALSE(fails.empty());
+  EXPECT_NEAR(fails[0]["pos"][0].get<double>(), m.x, 1e-3);
+  double lastX = m.x;
+  for (auto& f : fails)
+    if (f["frame"].get<int64_t>() < levels[1]["frame"].get<int64_t>()) lastX = f["pos"][0].get<double>();
+  EXPECT_NEAR(levels[1]["lastCheckpoint"][0].get<double>(), lastX, 1e-3);
   ASSERT_TRUE(r.setting("spawnPosX"));
-  EXPECT_NEAR(r.setting("spawnPosX")->get<double>(), m.x, 1e-3);
+  EXPECT_NEAR(r.setting("spawnPosX")->get<double>(), lastX, 1e-3);
 }
 
 TEST(EconomyApp, DecliningTheContinueShowsHowFarItCameAndRetryStartsOver) {
