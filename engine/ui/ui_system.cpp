@@ -178,8 +178,11 @@ void UiSystem::pointerEvent(Engine& engine, const PointerEvent& ev) {
 
 Interactive* UiSystem::findTapTarget(Engine& engine, const std::string& name, bool& sawInactive) const {
   sawInactive = false;
+  // "A/B/C" (a leading "/" allowed) names one object by its whole path; anything else is a name.
+  const bool byPath = name.find('/') != std::string::npos;
+  const std::string path = byPath && name[0] == '/' ? name.substr(1) : name;
   for (Interactive* w : engine.findComponents<Interactive>()) {
-    if (w->object().name() != name || !w->isActiveAndEnabled()) continue;
+    if ((byPath ? w->object().path() != path : w->object().name() != name) || !w->isActiveAndEnabled()) continue;
     if (w->isInteractable()) return w;
     sawInactive = true;
   }

@@ -70,8 +70,9 @@ class UiSystem : public Subsystem {
   Vec2 canvasToScreen(Vec2 p) const { return p * canvasScale(); }
   Vec2 screenToCanvas(Vec2 px) const { return px / canvasScale(); }
 
-  // Presses and releases the Button (or Toggle) on the active object of that name. False (with
-  // a warning if asked) when there is none or it is not interactable.
+  // Presses and releases the Button (or Toggle) on the active object of that name, or of that
+  // whole path ("Canvas/LevelFail/Buttons/continueButton", a leading "/" allowed) when it has a
+  // "/". False (with a warning if asked) when there is none or it is not interactable.
   bool tap(Engine& engine, const std::string& objectName, bool warn = true);
   // Syncs every layout rectangle under the active canvases now (done every frame anyway).
   void layout(Engine& engine);

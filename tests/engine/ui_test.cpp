@@ -615,6 +615,23 @@ TEST_F(UiTest, BoundCallsRunNamedOperationsAndReportWhatIsMissing) {
   EXPECT_EQ(log.texts(LogLevel::Warning).size(), 3u);
 }
 
+TEST_F(UiTest, TapsReachAButtonByNameOrByItsWholePath) {
+  Object* a = element("ScreenA", nullptr, {0, 0}, {10, 10});
+  Object* b = element("ScreenB", nullptr, {0, 0}, {10, 10});
+  int clicksA = 0, clicksB = 0;
+  button("Go", a, {0, 0}, {10, 10}, &clicksA);
+  button("Go", b, {0, 0}, {10, 10}, &clicksB);
+  std::string pathB = b->path() + "/Go";
+  EXPECT_TRUE(ui->tap(engine, pathB));
+  EXPECT_TRUE(ui->tap(engine, "/" + pathB));
+  EXPECT_EQ(clicksB, 2);
+  EXPECT_EQ(clicksA, 0);
+  LogCapture log;
+  EXPECT_FALSE(ui->tap(engine, "ScreenB/Go"));  // a path names the whole way from the root
+  EXPECT_EQ(log.texts(LogLevel::Warning).size(), 1u);
+  EXPECT_TRUE(ui->tap(engine, "Go"));
+}
+
 TEST_F(UiTest, TogglesFlipAndShowTheirMark) {
   Object* o = element("Dot", nullptr, {0, 0}, {50, 50});
   o->addComponent<Image>();

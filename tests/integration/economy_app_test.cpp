@@ -228,7 +228,7 @@ TEST(EconomyApp, DecliningTheContinueShowsHowFarItCameAndRetryStartsOver) {
   Miss m = findMiss(d);
   ASSERT_GE(m.level, 0) << "no generated level ended on a floor";
   std::string script = spamScript(m.t - 0.05) + std::to_string(m.t + 1.2) + " tap noContinueButton\n" +
-                       std::to_string(m.t + 2.5) + " tap continueButton\n";
+                       std::to_string(m.t + 2.5) + " tap /Canvas/LevelFail/Buttons/continueButton\n";
   AppRun r = run("veggo", {"--headless", "--data-dir", (d / "data").string(), "--set",
                         "currentlevel=" + std::to_string(m.level), "--lang", "ja", "--ads", "fill=0", "--script",
                         script, "--until", "time=" + std::to_string(m.t + 3.5)},
