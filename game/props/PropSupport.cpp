@@ -15,7 +15,7 @@ void installPropTracing(eng::Engine& engine) {
   engine.setParentObserver([](eng::Object& o) {
     if (!o.compareTag(kPlayerTag) || !eng::Trace::enabled()) return;
     eng::Object* p = o.parent();
-    eng::Trace::emit("parent", {{"object", o.path()}, {"parent", p ? nlohmann::json(p->path()) : nlohmann::json()}});
+    eng::Trace::emit("parent", {{"object", o.name()}, {"parent", p ? nlohmann::json(p->path()) : nlohmann::json()}});
   });
 }
 

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/levels.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -164,8 +166,10 @@ TEST(App, AFloorLandingInARandomLevelOffersTheContinue) {
   // depends on the level list, so try a few and check every miss.
   std::string spam = "0.5 tap MenuButton\n";
   for (int i = 0; i < 40; ++i) spam += std::to_string(1.5 + 0.2 * i) + " tap KickButton\n";
+  const int first = testing_support::handMadeLevelCount();
+  ASSERT_GT(first, 0);
   int misses = 0;
-  for (int level = 6; level < 12 && misses < 2; ++level) {
+  for (int level = first; level < first + 6 && misses < 2; ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
     fs::path d = tempDir("random" + std::to_string(level));
     AppRun r = runApp({"--headless", "--script", spam, "--until", "fail", "--frames", "900", "--set",
@@ -178,7 +182,7 @@ TEST(App, AFloorLandingInARandomLevelOffersTheContinue) {
     auto levels = ofType(r, "level");
     ASSERT_EQ(levels.size(), 1u);
     EXPECT_EQ(levels[0]["sceneType"], "Random");
-    EXPECT_EQ(levels[0]["record"], level - 6);
+    EXPECT_EQ(levels[0]["record"], level - first);
     if (!failed) continue;
     ++misses;
     std::map<std::string, bool> shown;

@@ -41,7 +41,7 @@ TEST(Content, RoomsHaveTheirPointsAFloorAndFurniture) {
   std::vector<eng::TemplateRef> rooms = w->roomsTemplates;
   rooms.insert(rooms.end(), w->RandomRoomsTemplates().begin(), w->RandomRoomsTemplates().end());
   rooms.push_back(w->finishRoomTemplate);
-  EXPECT_GE(w->roomsTemplates.size(), 6u);
+  EXPECT_GE(w->roomsTemplates.size(), 10u);
   EXPECT_GE(w->RandomRoomsTemplates().size(), 12u);
   for (const auto& t : rooms) {
     SCOPED_TRACE(t.id);

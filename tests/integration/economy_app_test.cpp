@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/levels.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -184,7 +186,8 @@ std::string spamScript(double until) {
 }
 
 Miss findMiss(const fs::path& d) {
-  for (int level = 6; level < 14; ++level) {
+  const int first = testing_support::handMadeLevelCount();
+  for (int level = first; level < first + 8; ++level) {
     AppRun r = run("veggo", {"--headless", "--data-dir", (d / ("m" + std::to_string(level))).string(), "--set",
                           "currentlevel=" + std::to_string(level), "--script", spamScript(9.5), "--until", "fail",
                           "--frames", "900"},

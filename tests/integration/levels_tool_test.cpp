@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/levels.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -98,9 +100,11 @@ TEST(LevelsTool, ExportWritesOneJsonLinePerRecord) {
             "{\"roomsIndexes\":[4,9,2]}\n{\"roomsIndexes\":[7,7]}\n{\"roomsIndexes\":[]}\n{\"roomsIndexes\":[5,6]}\n");
 }
 
-// Every hand-made level: the game's own content has six.
+// Every hand-made level of the game's own content.
 TEST(LevelsTool, SolvedScheduleReplaysToTheFinish) {
-  for (int level = 0; level < 6; ++level) {
+  const int handMade = testing_support::handMadeLevelCount();
+  ASSERT_GT(handMade, 0);
+  for (int level = 0; level < handMade; ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
     fs::path d = freshDir("solve" + std::to_string(level));
     fs::path script = d / "script.txt";
@@ -160,7 +164,8 @@ TEST(LevelsTool, VerifyReportsAGapTheCharacterWedgesIn) {
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("room 3 dead ends: no dead end"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("level 6 (record 0): solved"), std::string::npos) << r.output;
+  const std::string firstRecord = "level " + std::to_string(testing_support::handMadeLevelCount()) + " (record 0): solved";
+  EXPECT_NE(r.output.find(firstRecord), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("1 without a solution or with a dead end"), std::string::npos) << r.output;
 }
 
