@@ -7,6 +7,7 @@
 #include "engine/core/trace.h"
 #include "engine/render/render.h"
 #include "game/character/NumberFormat.h"
+#include "game/economy/SkinSelector.h"
 #include "game/flow/UI.h"
 #include "game/services/AndroidVibration.h"
 #include "game/services/AudioManager.h"
@@ -200,8 +201,12 @@ void BottleControl::Miss() {
 }
 
 void BottleControl::EnableMask() {
-  // Until the skin selector exists the skins are whatever sits under the character.
-  EnableMask({eng::Ref<eng::Object>(&object())});
+  // The skin selector's looks when it has them; otherwise whatever sits under the character.
+  SkinSelector* skins = SkinSelector::Find();
+  if (skins && !skins->skinObjects.empty())
+    EnableMask(skins->skinObjects);
+  else
+    EnableMask({eng::Ref<eng::Object>(&object())});
 }
 
 void BottleControl::EnableMask(const std::vector<eng::Ref<eng::Object>>& skinObjects) {

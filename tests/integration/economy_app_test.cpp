@@ -136,9 +136,12 @@ TEST(EconomyApp, ADrawUnlocksAndPutsOnASkinAndTappingItsButtonsWearsOnlyOwnedOne
       "1.2 tap closeNewGetPanelButton\n"
       "1.5 tap SkinButton00\n"
       "1.8 tap SkinButton50\n"  // locked (unless it was the one drawn) - never worn
-      "2.2 tap closeSkinPanelButton\n";
+      "2.2 tap closeSkinPanelButton\n"
+      "2.5 tap openSkinPanelButton\n"
+      "2.8 key-down Escape\n"  // the back key closes the panel as its button does
+      "2.85 key-up Escape\n";
   AppRun r = run("veggo", {"--headless", "--data-dir", (d / "data").string(), "--set", "coin=70", "--seed", "7",
-                        "--script", script, "--until", "time=3"},
+                        "--script", script, "--until", "time=3.2"},
               d);
   ASSERT_EQ(r.exitCode, 0) << r.output;
   std::vector<int> worn;
@@ -162,12 +165,12 @@ TEST(EconomyApp, ADrawUnlocksAndPutsOnASkinAndTappingItsButtonsWearsOnlyOwnedOne
   for (size_t i = 0; i < entries.size(); ++i)
     EXPECT_EQ(entries[i], i == 0 || static_cast<int>(i) == drawn ? "True" : "False") << i;
   EXPECT_EQ(r.texts("buyButton/GachaCost").back(), "60");
-  bool hidBanner = false, showedBanner = false;
+  std::string banner;
   for (auto& l : r.of("log")) {
-    if (l["text"] == "[MAX] HideBanner called.") hidBanner = true;
-    if (l["text"] == "[MAX] ShowBanner called.") showedBanner = hidBanner;
+    if (l["text"] == "[MAX] HideBanner called.") banner += "H";
+    if (l["text"] == "[MAX] ShowBanner called.") banner += "S";
   }
-  EXPECT_TRUE(hidBanner && showedBanner);
+  EXPECT_EQ(banner.substr(banner.size() - 4), "HSHS");
 }
 
 namespace {
