@@ -303,3 +303,102 @@ TEST(LevelsTool, EveryPropKindIsInAWonLevelThatReplaysToTheFinish) {
     EXPECT_FALSE(p.failed);
   }
 }
+
+namespace {
+
+struct Block {
+  const char* name;
+  float x0, x1, y0, y1;
+};
+
+struct Drop {
+  const char* name;
+  const char* tpl;
+  float x, y;
+};
+
+// A room template: the usual start box, then the given furniture and props.
+nlohmann::json roomJson(const std::string& name, float length, const std::vector<Block>& blocks,
+                        const std::vector<Drop>& drops) {
+  using nlohmann::json;
+  auto box = [](float w, float h) { return json{{"type", "BoxCollider"}, {"fields", {{"size", {w, h}}, {"friction", 0.6}}}}; };
+  auto sprite = [](const char* art, float w, float h, int order) {
+    return json{{"type", "SpriteRenderer"}, {"fields", {{"sprite", art}, {"size", {w, h}}, {"sortingOrder", order}}}};
+  };
+  json children = json::array();
+  children.push_back({{"name", "Start"}, {"position", {0, 0, 0}}});
+  children.push_back({{"name", "End"}, {"position", {length, 0, 0}}});
+  children.push_back({{"name", "Floor"}, {"position", {length / 2, -2.5, 0}}, {"components", {box(length, 5)}}});
+  std::vector<Block> all{{"Box", 0.4f, 2.4f, 0, 1.5f}};
+  all.insert(all.end(), blocks.begin(), blocks.end());
+  for (auto& b : all)
+    children.push_back({{"name", b.name},
+                        {"position", {(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, 0}},
+                        {"layer", "Furniture"},
+                        {"components", {box(b.x1 - b.x0, b.y1 - b.y0), sprite("art/furniture/box", b.x1 - b.x0, b.y1 - b.y0, 0)}}});
+  for (auto& d : drops) children.push_back({{"template", d.tpl}, {"name", d.name}, {"position", {d.x, d.y, 0}}});
+  children.push_back({{"name", "Spawn"}, {"position", {1.4, 2.45, 0}}});
+  return {{"version", 1},
+          {"kind", "template"},
+          {"root",
+           {{"name", name},
+            {"components",
+             {{{"type", "RoomDef"}, {"fields", {{"startPoint", "./Start"}, {"endPoint", "./End"}, {"spawnPoint", "./Spawn"}}}}}},
+            {"children", children}}}};
+}
+
+}  // namespace
+
+// Rooms whose only stepping stone is a prop: a scale or a toaster that throws the character up
+// as it lands, or a bobbing board over a gap too wide for two kicks. The solver wins them, and
+// finds nothing once the board is gone.
+TEST(LevelsTool, SolverWinsRoomsThatLeanOnLaunchingAndMovingProps) {
+  struct Case {
+    const char* what;
+    std::vector<Block> blocks;
+    std::vector<Drop> drops;
+    bool winnable;
+    const char* touched = "";  // a part of the prop the winning run animates or lands on
+  };
+  const std::vector<Block> stone{{"Pedestal", 5.0f, 6.0f, 0, 1.0f}, {"Cabinet", 9.6f, 11.6f, 0, 1.5f}};
+  const std::vector<Block> gap{{"Cabinet", 8.4f, 10.4f, 0, 1.5f}};
+  const std::vector<Case> cases = {
+      {"a scale on the only stepping stone", stone, {{"Scale", "props/Scale", 5.5f, 1.0f}}, true, "Scale"},
+      {"a toaster on the only stepping stone", stone, {{"Toaster", "props/Toaster", 5.5f, 1.0f}}, true, "Toaster"},
+      {"a bobbing board over a wide gap", gap, {{"Platform", "props/Platform", 5.4f, 1.4f}}, true, "Board"},
+      {"the wide gap alone", gap, {}, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path d = freshDir("prop" + std::to_string(n++));
+    fs::path content = d / "content";
+    fs::copy(VEGGO_CONTENT_DIR, content, fs::copy_options::recursive);
+    std::ofstream(content / "templates" / "rooms" / "Random01.json", std::ios::binary)
+        << roomJson("Random01", 12, c.blocks, c.drops).dump(1);
+    fs::path script = d / "script.txt";
+    ToolRun r = runBinary("veggo-levels",
+                          {"solve", "--room", "0", "--content", content.string(), "--time", "8", "--out", script.string()}, d);
+    EXPECT_EQ(r.exitCode, c.winnable ? 0 : 1) << r.output;
+    EXPECT_NE(r.output.find(c.winnable ? "room 0: solved" : "room 0: no solution"), std::string::npos) << r.output;
+    if (!c.winnable) continue;
+    // The game itself, with that room as its only record, plays the schedule to the finish.
+    std::ofstream(content / "resources" / "VeggoStageId.txt", std::ios::binary) << "0\n";
+    fs::path trace = d / "t.jsonl";
+    ToolRun g = runBinary("veggo",
+                          {"--headless", "--content", content.string(), "--data-dir", (d / "data").string(), "--set",
+                           "currentlevel=100", "--script", script.string(), "--until", "finish", "--trace", trace.string()},
+                          d);
+    EXPECT_EQ(g.exitCode, 0) << g.output;
+    bool touched = false;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+      auto j = nlohmann::json::parse(line);
+      // The prop animates, or the character reports touching it.
+      const std::string part = c.touched;
+      if (j["type"] == "anim" && j["object"].get<std::string>().find("/" + part) != std::string::npos) touched = true;
+      if (j["type"] == "log" && j.value("context", "") == "Veggo" && j.value("text", "") == part) touched = true;
+    }
+    EXPECT_TRUE(touched) << "the schedule never touches the " << c.touched;
+  }
+}
