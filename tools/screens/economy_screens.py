@@ -227,7 +227,9 @@ def skin_panel_template():
                                                                     "interactable": False,
                                                                     "disabledColor": [1, 1, 1, 1]}}],
                         [obj("On", [rt(stretch=True), image("art/ui/dot_on")])]))
-    timer = obj("TimeTextOverray", [rt(stretch=True), image("art/ui/button_bonus", raycast=True, color="#3a2a1acc")], [
+    # A sibling drawn over the bonus button, so while it shows it takes the pointer instead.
+    timer = obj("TimeTextOverray", [rt((0.5, 0), (255, 140), (460, 180)),
+                                    image("art/ui/button_bonus", raycast=True, color="#3a2a1af0")], [
         obj("RemainingTime", [rt(stretch=True), text("30:00", 76, "#ffffff"), outline(4, 8)]),
     ], active=False)
     root = obj("SkinPanel", [rt(stretch=True), image(None, raycast=True, color="#fff1dc"), {"type": "SkinPanelCloser"}], [
@@ -259,7 +261,8 @@ def skin_panel_template():
                 obj("CoinIcon", [rt((0.5, 0.5), (50, 8), (70, 70)), image("art/ui/icon_coin")]),
                 obj("GachaCost", [rt((0.5, 0.5), (150, 8), (150, 110)), text("50", 70), outline(4, 8)]),
             ]),
-            bonus_button("skinPanelAdGetCoinButton", (0.5, 0), (255, 140), (460, 180), "AdGetCoin", extra=[timer]),
+            bonus_button("skinPanelAdGetCoinButton", (0.5, 0), (255, 140), (460, 180), "AdGetCoin"),
+            timer,
         ]),
     ])
     return root
@@ -415,8 +418,8 @@ def economy_object():
             "buyButton": {"path": sp + "/buyButton", "component": "Button"},
             "skinPanelAdGetCoinButton": {"path": sp + "/skinPanelAdGetCoinButton", "component": "Button"},
             "skinPanelAdGetCoinText": {"path": sp + "/skinPanelAdGetCoinButton/AdGetCoin", "component": "Text"},
-            "timeTextOverray": sp + "/skinPanelAdGetCoinButton/TimeTextOverray",
-            "adGetRemainingTimeText": {"path": sp + "/skinPanelAdGetCoinButton/TimeTextOverray/RemainingTime",
+            "timeTextOverray": sp + "/TimeTextOverray",
+            "adGetRemainingTimeText": {"path": sp + "/TimeTextOverray/RemainingTime",
                                        "component": "Text"},
             "movieIcon": {"path": sp + "/skinPanelAdGetCoinButton/MovieIcon", "component": "Animator"},
             "gachaCostText": {"path": sp + "/buyButton/GachaCost", "component": "Text"},
