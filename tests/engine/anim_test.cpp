@@ -9,6 +9,7 @@
 #include "engine/anim/particles.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/trace.h"
 #include "engine/render/assets.h"
 #include "engine/render/render.h"
 
@@ -131,6 +132,21 @@ TEST(AnimatorParameters, SetGetAndMissingNamesWarnOnce) {
   EXPECT_NE(warnings[0].find("'Jmup'"), std::string::npos);
   EXPECT_NE(warnings[1].find("'speed'"), std::string::npos);
   EXPECT_FLOAT_EQ(r.anim->getFloat("speed"), 1.5f) << "a mistyped set changes nothing";
+}
+
+TEST(AnimatorParameters, TriggersAndBoolsLeaveATraceLine) {
+  Rig r;
+  std::vector<nlohmann::json> lines;
+  Trace::setSink([&](const std::string& type, nlohmann::json f) {
+    if (type == "anim") lines.push_back(std::move(f));
+  });
+  r.anim->setBool("Jump", true);
+  r.anim->setTrigger("Jmup");  // unknown names are traced as received
+  r.anim->setInteger("level", 2);
+  Trace::setSink({});
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], (nlohmann::json{{"object", "veggo"}, {"kind", "bool"}, {"name", "Jump"}, {"value", true}}));
+  EXPECT_EQ(lines[1], (nlohmann::json{{"object", "veggo"}, {"kind", "trigger"}, {"name", "Jmup"}, {"value", true}}));
 }
 
 TEST(AnimatorTransitions, ConditionsTriggersAndExitTimes) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -304,6 +306,47 @@ TEST(Transforms, SetParentKeepsWorldPoseAndParentToNothing) {
   c->transform().setParent(nullptr);
   EXPECT_NEAR(c->transform().position().x, 12, 1e-4);
   EXPECT_EQ(c->parent(), nullptr);
+}
+
+TEST(Transforms, RidersLeaveADeactivatedOrDestroyedAncestorButNotASceneLoad) {
+  struct Case {
+    const char* name;
+    std::function<void(Engine&, Object*)> end;
+    bool survives;
+  };
+  const Case cases[] = {
+      {"deactivated", [](Engine&, Object* o) { o->setActive(false); }, true},
+      {"destroyed", [](Engine& e, Object* o) { e.destroy(o); }, true},
+      {"scene load", [](Engine& e, Object*) { e.loadSceneNow("Next"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine e;
+    e.setSceneBuilder([](Engine&, const std::string&) { return true; });
+    std::vector<std::string> moved;
+    e.setParentObserver([&](Object& o) { moved.push_back(o.name() + ">" + (o.parent() ? o.parent()->name() : "-")); });
+    Object* room = e.createObject("room");
+    Object* carrier = e.createObject("carrier", room);
+    carrier->transform().setPosition({3, 1, 0});
+    Object* rider = e.createObject("rider");
+    rider->transform().setPosition({3, 2, 0});
+    Object* passenger = e.createObject("passenger", carrier);  // not a rider: shares the fate
+    rider->transform().setParent(&carrier->transform());
+    rider->setRider(true);
+    carrier->transform().setPosition({5, 1, 0});
+    Ref<Object> riderRef(rider), passengerRef(passenger);
+    c.end(e, room);
+    e.frame(1 / 60.f);
+    ASSERT_EQ(static_cast<bool>(riderRef), c.survives);
+    if (c.survives) {
+      EXPECT_EQ(rider->parent(), nullptr);
+      EXPECT_TRUE(rider->activeInHierarchy());
+      EXPECT_NEAR(rider->transform().position().x, 5, 1e-4);
+      EXPECT_NEAR(rider->transform().position().y, 2, 1e-4);
+      EXPECT_EQ(moved, (std::vector<std::string>{"rider>carrier", "rider>-"}));
+    }
+    EXPECT_EQ(passengerRef && passenger->activeInHierarchy(), false);
+  }
 }
 
 TEST(Transforms, EulerAnglesRoundTrip) {

@@ -145,6 +145,31 @@ TEST(SharedMaterial, OneMaterialChangesEveryUser) {
   Material::resetAll();
 }
 
+TEST(SharedMaterial, SpritesDrawWithTheirMaterialsArtAndColour) {
+  Material::resetAll();
+  Engine e;
+  auto* s = e.createObject("s")->addComponent<SpriteRenderer>();
+  s->sprite.id = "art/ui/panel";
+  s->color = {1, 1, 1, 0.5f};
+  Renderer* r = Renderer::of(e);
+  r->collect(e);
+  ASSERT_EQ(r->items().size(), 1u);
+  EXPECT_EQ(r->items()[0].texture, "art/ui/panel") << "no material: the sprite as set";
+
+  auto lit = Material::get("test/lit");
+  lit->color = {0, 1, 0, 1};
+  lit->texture.id = "art/ui/button_round";
+  s->setSharedMaterial(lit);
+  EXPECT_EQ(s->getSharedMaterial(), lit);
+  r->collect(e);
+  EXPECT_EQ(r->items()[0].texture, "art/ui/button_round");
+  EXPECT_EQ(r->items()[0].vertices.front().color, Color32::from({0, 1, 0, 0.5f}));
+  lit->texture = {};
+  r->collect(e);
+  EXPECT_EQ(r->items()[0].texture, "art/ui/panel") << "a material without art keeps the sprite's";
+  Material::resetAll();
+}
+
 TEST(SharedMaterial, StartingValuesComeFromContentAndBadFilesFallBack) {
   Material::resetAll();
   TempAssets assets;
