@@ -155,9 +155,9 @@ void registerEconomyComponents() {
       .op("SkinPanelAdGetCoin", &SkinSelector::SkinPanelAdGetCoin)
       .op("changeTableSpriteSkin", &SkinSelector::changeTableSpriteSkin)
       .op("changeTableSpriteSkinNext", &SkinSelector::changeTableSpriteSkinNext)
-      .opWithArg("SetSkin", [](SkinSelector& c, std::string_view a) {
+      .opWithArg("SelectSkin", [](SkinSelector& c, std::string_view a) {
         int n = 0;
-        if (intArg(a, n, c, "SkinSelector.SetSkin")) c.SelectSkin(n);
+        if (intArg(a, n, c, "SkinSelector.SelectSkin")) c.SelectSkin(n);
       });
 
   reg.add<PageScrollRect>("PageScrollRect")

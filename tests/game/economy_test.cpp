@@ -257,7 +257,7 @@ TEST_F(Economy, LockStateStringsAreReadStrictly) {
     bool warned;
   } cases[] = {
       {"True,False", 50, true},                                   // two entries for 51 buttons
-      {"True,true" + std::string(49 * 6, ' '), 50, true},          // not 51 entries either
+      {allOwned(52), 50, true},                                    // written for more skins
       {allOwned(50) + ",true", 1, false},                          // lower case counts as locked
       {allOwned(51), 0, false},                                    // every skin owned
       {"False" + allOwned(51).substr(4), 0, false},                // skin 0 is always owned
@@ -323,11 +323,9 @@ TEST_F(Economy, ADrawUnlocksWearsAndStoresAllFourKeys) {
 
 TEST_F(Economy, TappingTheWornSkinOrALockedOneDoesNothing) {
   makeEngine();
-  store->setString("unlockedData", "True,True" + std::string(49 * 6, 'x').replace(0, 49 * 6, [] {
-    std::string s;
-    for (int i = 0; i < 49; ++i) s += ",False";
-    return s;
-  }()));
+  std::string data = "True,True";  // skins 0 and 1 owned
+  for (int i = 2; i < kSkinCount; ++i) data += ",False";
+  store->setString("unlockedData", data);
   build();
   step(kDt);
   writes.clear();
