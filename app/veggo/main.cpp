@@ -336,6 +336,9 @@ int reportRun(const Options& o, const eng::headless::RunResult& r, eng::Engine& 
       rc = 1;
     }
   }
+  if (r.failedTaps > 0)
+    how += "; " + std::to_string(r.failedTaps) + (r.failedTaps == 1 ? " scripted tap was" : " scripted taps were") +
+           " refused";
   std::fprintf(stderr, "veggo: %s, %s\n", how.c_str(), where.c_str());
   return rc;
 }

@@ -132,6 +132,8 @@ void AdOverlay::build(Engine& engine) {
   Object* full = engine.createObject("AdFullScreen", root);
   placeRect(*full, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
   addImage(*full, "", kCreatives[0].backdrop);
+  // Nothing of the game under it takes keys or taps while it is up.
+  if (UiSystem* ui = UiSystem::of(engine)) ui->setModal(full);
   full_ = full;
   Object* art = engine.createObject("AdArt", full);
   placeRect(*art, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {1080, 1920});

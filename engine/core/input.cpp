@@ -22,11 +22,21 @@ bool isKeyName(std::string_view n) {
 }
 
 void Input::keyDown(const std::string& key) {
+  if (keysHeldBack_) return;
   if (held_.insert(key).second) pressed_.insert(key);
 }
 
 void Input::keyUp(const std::string& key) {
   if (held_.erase(key)) released_.insert(key);
+}
+
+void Input::holdBackKeys(bool on) {
+  if (on == keysHeldBack_) return;
+  keysHeldBack_ = on;
+  if (!on) return;
+  pressed_.clear();
+  released_.insert(held_.begin(), held_.end());
+  held_.clear();
 }
 
 }  // namespace eng

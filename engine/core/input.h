@@ -27,6 +27,11 @@ class Input {
  public:
   void keyDown(const std::string& key);
   void keyUp(const std::string& key);
+  // While keys are held back (a view over the game has the input), the game sees no key: the
+  // keys held when it starts read as released in that frame, presses meanwhile are dropped, and
+  // a key held through it must be pressed again afterwards.
+  void holdBackKeys(bool on);
+  bool keysHeldBack() const { return keysHeldBack_; }
   bool held(const std::string& key) const { return held_.count(key) != 0; }
   bool pressedThisFrame(const std::string& key) const { return pressed_.count(key) != 0; }
   bool releasedThisFrame(const std::string& key) const { return released_.count(key) != 0; }
@@ -41,6 +46,9 @@ class Input {
   bool tap(const std::string& objectName) { return tap_ ? tap_(objectName) : false; }
   void queueTap(const std::string& objectName) { taps_.push_back(objectName); }
   std::vector<std::string> takeTaps() { return std::exchange(taps_, {}); }
+  // Queued taps that found no button to press (the UI counts them), since the start.
+  void countRefusedTap() { ++refusedTaps_; }
+  int refusedTaps() const { return refusedTaps_; }
 
   // Called by the engine after the frame: edge flags last one frame.
   void endFrame() {
@@ -53,6 +61,8 @@ class Input {
   std::vector<PointerEvent> pointer_;
   std::vector<std::string> taps_;
   std::function<bool(const std::string&)> tap_;
+  int refusedTaps_ = 0;
+  bool keysHeldBack_ = false;
 };
 
 }  // namespace eng

@@ -29,6 +29,12 @@ bool endsWith(const std::string& s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool isUnder(const Object& o, const Object& ancestor) {
+  for (const Object* p = &o; p; p = p->parent())
+    if (p == &ancestor) return true;
+  return false;
+}
+
 }  // namespace
 
 UiSystem::~UiSystem() {
@@ -80,9 +86,16 @@ bool UiSystem::hitTest(const Hit& h, Vec2 p) const {
   return rt->rect().contains(local.xy());
 }
 
+Object* UiSystem::activeModal() const {
+  Object* m = modal_.get();
+  return m && !m->destroyed() && m->activeInHierarchy() ? m : nullptr;
+}
+
 UiSystem::Route UiSystem::route(Vec2 p) const {
+  Object* modal = activeModal();
   for (auto it = hits_.rbegin(); it != hits_.rend(); ++it) {
     if (!hitTest(*it, p)) continue;
+    if (modal && !isUnder(it->graphic->object(), *modal)) return {};
     Route r;
     bool sawHandler = false;
     for (Object* o = &it->graphic->object(); o; o = o->parent()) {
@@ -198,6 +211,10 @@ bool UiSystem::tap(Engine& engine, const std::string& name, bool warn) {
                                : "tap " + name + ": no active button of that name");
     return false;
   }
+  if (Object* modal = activeModal(); modal && !isUnder(w->object(), *modal)) {
+    if (warn) Log::warning("tap " + name + ": the button is covered by " + modal->name());
+    return false;
+  }
   w->click();
   return true;
 }
@@ -223,9 +240,11 @@ void UiSystem::handleKeys(Engine& engine) {
 
 void UiSystem::input(Engine& engine) {
   if (engine_ != &engine) attach(engine);
+  engine.input().holdBackKeys(activeModal() != nullptr);
   layout(engine);
   for (const PointerEvent& ev : engine.input().takePointerEvents()) pointerEvent(engine, ev);
-  for (const std::string& name : engine.input().takeTaps()) tap(engine, name);
+  for (const std::string& name : engine.input().takeTaps())
+    if (!tap(engine, name)) engine.input().countRefusedTap();
   handleKeys(engine);
 }
 

@@ -13,6 +13,10 @@
 // is cancelled, onBeginDrag gets the press position (so a drag is measured from where the
 // finger went down) and onDrag the way from there.
 //
+// A modal object (setModal), while it is active, has the input to itself: pointers reach only
+// what lies under it, scripted taps of buttons elsewhere are refused as covered, and the keys are
+// held back from the game (Input::holdBackKeys).
+//
 // Keys (desktop): Space or "GamepadA" taps "KickButton" if it is active and interactable.
 // "Escape" hides the topmost active object whose name ends in "Panel"; with none open it asks
 // the engine to quit while an object named "Title" is active.
@@ -78,6 +82,9 @@ class UiSystem : public Subsystem {
   void layout(Engine& engine);
   // Topmost graphic taking pointers at a canvas point, or null.
   Graphic* raycast(Engine& engine, Vec2 canvasPoint);
+  // The object that takes all input while it is active (a full-screen view); null for none.
+  void setModal(Object* o) { modal_ = o; }
+  Object* activeModal() const;
   // Screen pixels a pointer must move before a drag begins; default 3.
   void setDragThreshold(float px) { dragThreshold_ = px; }
 
@@ -109,6 +116,7 @@ class UiSystem : public Subsystem {
   Engine* engine_ = nullptr;
   std::vector<Hit> hits_;  // draw order
   std::map<int, PointerState> pointers_;
+  Ref<Object> modal_;
   std::vector<UiDrawItem> drawList_;
   float dragThreshold_ = 3.f;
 };

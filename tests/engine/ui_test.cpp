@@ -697,3 +697,69 @@ TEST_F(UiTest, TapsAndKeysPressNamedButtons) {
 
 }  // namespace
 }  // namespace eng
+
+namespace eng {
+namespace {
+
+TEST_F(UiTest, AModalObjectHasTheInputToItself) {
+  int kicks = 0, closes = 0;
+  button("KickButton", nullptr, {0, -600}, {200, 200}, &kicks);
+  Object* panel = element("SkinPanel", nullptr, {0, 0}, {100, 100});
+  // No backdrop: the modal object alone keeps the pointer off the game.
+  Object* sheet = element("Sheet", nullptr, {0, 600}, {300, 300});
+  button("SheetClose", sheet, {0, 0}, {100, 100}, &closes);
+  struct LetGo : Subsystem {
+    bool seen = false;
+    void lateFrame(Engine& e) override { seen = seen || e.input().releasedThisFrame("LShift"); }
+  };
+  auto* letGo = engine.addSubsystem<LetGo>();
+  Input& in = engine.input();
+  in.keyDown("LShift");
+  engine.frame(kDt);
+  ui->setModal(sheet);
+  engine.frame(kDt);
+  EXPECT_TRUE(in.keysHeldBack());
+  EXPECT_TRUE(letGo->seen) << "a key held when the modal opens reads as let go";
+  EXPECT_FALSE(in.held("LShift"));
+
+  LogCapture log;
+  const int refusedBefore = in.refusedTaps();
+  click({540, 360});  // on the kick button
+  in.queueTap("KickButton");
+  for (const char* key : {"Space", "GamepadA", "Escape"}) {
+    in.keyDown(key);
+    engine.frame(kDt);
+    EXPECT_FALSE(in.held(key)) << key;
+    in.keyUp(key);
+  }
+  in.keyDown("Return");  // pressed under the modal, still down after it
+  engine.frame(kDt);
+  EXPECT_EQ(kicks, 0);
+  EXPECT_TRUE(panel->activeSelf()) << "Escape reached the game";
+  EXPECT_FALSE(engine.quitRequested());
+  EXPECT_EQ(in.refusedTaps() - refusedBefore, 1);
+  EXPECT_TRUE(log.contains("tap KickButton: the button is covered by Sheet"));
+  EXPECT_FALSE(ui->tap(engine, "KickButton", false));
+
+  // What lies under the modal takes pointers and taps as usual.
+  click({540, 1560});
+  EXPECT_TRUE(ui->tap(engine, "SheetClose"));
+  EXPECT_EQ(closes, 2);
+
+  sheet->setActive(false);
+  engine.frame(kDt);
+  EXPECT_FALSE(in.keysHeldBack());
+  EXPECT_FALSE(in.held("Return")) << "a key held through the modal must be pressed again";
+  in.keyUp("Return");
+  in.keyDown("Space");
+  engine.frame(kDt);
+  in.keyUp("Space");
+  click({540, 360});
+  in.queueTap("KickButton");
+  engine.frame(kDt);
+  EXPECT_EQ(kicks, 3);
+  EXPECT_EQ(in.refusedTaps() - refusedBefore, 1);
+}
+
+}  // namespace
+}  // namespace eng

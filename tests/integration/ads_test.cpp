@@ -21,6 +21,7 @@
 #include "engine/ui/ui.h"
 #include "game/GameSetup.h"
 #include "game/ads/MAXAdManager.h"
+#include "game/character/BottleControl.h"
 
 namespace veggo {
 namespace {
@@ -187,6 +188,103 @@ TEST_F(AdsOnScreen, HeadlessAFullScreenAdWaitsForAScriptedCloseUnlessWatchIsAuto
     EXPECT_EQ(sdk().fullScreenShowing(), c.showingAtEnd);
     EXPECT_EQ(log.contains("tap AdClose: no active button of that name"), c.missed);
   }
+}
+
+// Presses and releases a pointer at a canvas point.
+void pressAt(eng::Engine& e, eng::Vec2 at) {
+  e.input().pushPointer({eng::PointerEvent::Kind::Press, at});
+  e.input().pushPointer({eng::PointerEvent::Kind::Release, at});
+  e.frame(1 / 60.f);
+}
+
+eng::Vec2 centreOf(eng::Object* o) {
+  eng::Rect r = o->getComponent<eng::RectTransform>()->worldRect();
+  return {r.x + r.w / 2, r.y + r.h / 2};
+}
+
+TEST_F(AdsOnScreen, WhileAFullScreenAdIsUpTheGameUnderItTakesNoInput) {
+  run(0.5f);
+  ASSERT_TRUE(e->input().tap("MenuButton"));
+  run(1.f);
+  eng::Object* kickButton = e->findByName("KickButton");
+  ASSERT_NE(kickButton, nullptr);
+  BottleControl* bottle = BottleControl::Instance.get();
+  ASSERT_NE(bottle, nullptr);
+  MAXAdManager::Instance()->ShowInterstitial();
+  run(2.2f);
+  ASSERT_TRUE(sdk().fullScreenShowing());
+  ASSERT_NE(e->findByName("AdClose", false), nullptr);
+
+  struct Case {
+    const char* name;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"Space", "0 key-down Space\n0.1 key-up Space"},
+      {"gamepad A", "0 key-down GamepadA\n0.1 key-up GamepadA"},
+      {"Escape", "0 key-down Escape\n0.1 key-up Escape"},
+      {"scripted tap", "0 tap KickButton"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string err;
+    auto script = eng::headless::parseScript(c.script, err);
+    ASSERT_TRUE(script) << err;
+    eng::headless::RunOptions ro;
+    ro.script = *script;
+    ro.frames = 20;
+    eng::LogCapture log;
+    eng::headless::RunResult r = eng::headless::run(*e, ro);
+    bool tap = std::string(c.script).find("tap") != std::string::npos;
+    EXPECT_EQ(r.failedTaps, tap ? 1 : 0);
+    EXPECT_EQ(log.contains("tap KickButton: the button is covered by AdFullScreen"), tap);
+    EXPECT_EQ(bottle->getJumps(), 0);
+    EXPECT_FALSE(e->quitRequested());
+  }
+  pressAt(*e, centreOf(kickButton));
+  EXPECT_EQ(bottle->getJumps(), 0) << "a press on the kick button's place";
+  ASSERT_TRUE(sdk().fullScreenShowing());
+
+  ASSERT_TRUE(e->input().tap("AdClose"));
+  run(0.1f);
+  ASSERT_FALSE(sdk().fullScreenShowing());
+  e->input().keyDown("Space");
+  e->frame(1 / 60.f);
+  e->input().keyUp("Space");
+  EXPECT_EQ(bottle->getJumps(), 1) << "Space kicks again once the ad is closed";
+}
+
+TEST_F(AdsOnScreen, TheBannerAndTheRectangleTakeThePressesThatLandOnThem) {
+  run(0.5f);
+  ASSERT_TRUE(e->input().tap("MenuButton"));
+  run(1.f);
+  MAXAdManager::Instance()->ShowRectangle();
+  run(0.2f);
+  ASSERT_TRUE(sdk().viewVisible(eng::ads::AdFormat::Banner));
+  ASSERT_TRUE(sdk().viewVisible(eng::ads::AdFormat::MRec));
+  // A game button over the whole screen, on top of the game's own canvas.
+  eng::Object* root = e->findByName("KickButton");
+  ASSERT_NE(root, nullptr);
+  while (root->parent()) root = root->parent();
+  eng::Object* probe = e->createObject("ProbeButton", root);
+  auto* rt = probe->addComponent<eng::RectTransform>();
+  rt->anchorMin = {0, 0};
+  rt->anchorMax = {1, 1};
+  probe->addComponent<eng::Image>();
+  int gamePresses = 0;
+  probe->addComponent<eng::Button>()->addListener([&] { ++gamePresses; });
+  int adClicks[2] = {0, 0};
+  sdk().bannerEvents.clicked.subscribe([&](std::string) { ++adClicks[0]; });
+  sdk().mrecEvents.clicked.subscribe([&](std::string) { ++adClicks[1]; });
+
+  pressAt(*e, centreOf(e->findByName("AdBanner")));
+  pressAt(*e, centreOf(e->findByName("AdMRec")));
+  run(0.1f);
+  EXPECT_EQ(adClicks[0], 1);
+  EXPECT_EQ(adClicks[1], 1);
+  EXPECT_EQ(gamePresses, 0);
+  pressAt(*e, {540, 1700});  // above both ads
+  EXPECT_EQ(gamePresses, 1);
 }
 
 }  // namespace

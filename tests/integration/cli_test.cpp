@@ -93,6 +93,8 @@ TEST(CommandLine, ValuesAreCheckedWithExitCodesAndMessages) {
       {{"--headless", "--script", "1 key-down Hyper", "--frames", "2"}, 0,
        "script line 1: no input device has a key 'Hyper'"},
       {{"--headless", "--script", "0 tap NoSuchButton", "--frames", "3"}, 0, "tap NoSuchButton: no active button"},
+      {{"--headless", "--script", "0 tap NoSuchButton\n0 tap Nor", "--until", "frames=3"}, 0,
+       "3 frames reached; 2 scripted taps were refused, level 0, frame 3"},
       {{"--lang", "--data-dir", "x"}, 2, "--lang needs a value before --data-dir"},
       {{"--headless", "--lang", "j a"}, 2, "--lang wants a language code"},
       {{"--headless", "--frames", "3", "--trace", "/proc/version"}, 2, "--trace"},

@@ -190,6 +190,7 @@ RunResult run(Engine& engine, const RunOptions& o) {
   bool wasDrawing = engine.drawing();
   engine.setDrawing(false);
   size_t next = 0;
+  const int refusedBefore = engine.input().refusedTaps();
   int64_t limit = frameLimit(o);
   if (o.frames && o.until.kind == StopCondition::Kind::Frames)
     limit = std::min<int64_t>(limit, static_cast<int64_t>(o.until.value));
@@ -234,6 +235,7 @@ RunResult run(Engine& engine, const RunOptions& o) {
     r.stoppedByCondition = true;
     r.end = RunResult::End::Condition;
   }
+  r.failedTaps = engine.input().refusedTaps() - refusedBefore;
   r.sawFinish = g_sawFinish;
   r.sawFail = g_sawFail;
   if (ownSink) Trace::setSink({});

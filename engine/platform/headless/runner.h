@@ -81,7 +81,7 @@ struct RunResult {
   enum class End { Condition, Frames, Limit, Quit };
   int64_t frames = 0;
   bool stoppedByCondition = false;
-  int failedTaps = 0;
+  int failedTaps = 0;  // scripted taps refused: no such active button, not interactable, covered
   End end = End::Frames;
   bool sawFinish = false;
   bool sawFail = false;
