@@ -781,6 +781,43 @@ TEST_F(PropsTest, ACarriedCharacterRidesAndKicksOffAMovingCleaner) {
   EXPECT_EQ(parents.back(), "null");
 }
 
+// A prop destroyed halfway through its move leaves no tween or routine behind.
+TEST_F(PropsTest, PropsDestroyedMidMoveLeaveNothingRunning) {
+  BottleControl* bottle = character({0, 5, 0});
+  eng::Object* anchor = engine.createObject("Anchor");
+  eng::Object* board = engine.constructObject("Board", anchor);
+  board->addComponent<eng::PhysicsBody>()->setKinematic(true);
+  board->addComponent<VerticalMover>();
+  engine.finishConstruction(board);
+  eng::Object* chairObj = engine.constructObject("Chair");
+  chairObj->addComponent<eng::PhysicsBody>()->setKinematic(true);
+  auto* chair = chairObj->addComponent<FaillingChair>();
+  engine.finishConstruction(chairObj);
+  eng::Object* skate = engine.constructObject("Skateboard");
+  auto* sk = skate->addComponent<SkateboardMover>();
+  sk->thisTransform = &skate->transform();
+  sk->duration = 2;
+  engine.finishConstruction(skate);
+  eng::Object* gachaObj = engine.constructObject("Gacha");
+  auto* gacha = gachaObj->addComponent<Gacha>();
+  gacha->_animator = animatorOn(gachaObj, {"anim1", "anim2", "anim3", "anim4", "anim5", "anim6", "anim7"});
+  engine.finishConstruction(gachaObj);
+
+  chair->DoRotation();
+  sk->onTriggerEnter(entering(&bottle->object()));
+  gacha->onTriggerEnter(entering(&bottle->object()));
+  seconds(0.4f);
+  eng::Tweens* tweens = eng::Tweens::of(engine);
+  EXPECT_EQ(tweens->activeCount(), 3);
+  const size_t steps = anims.size();
+  for (eng::Object* o : {anchor, chairObj, skate, gachaObj}) engine.destroy(o);
+  seconds(2.f);
+  EXPECT_EQ(tweens->activeCount(), 0);
+  EXPECT_EQ(anims.size(), steps) << "the capsule machine's routine ended with it";
+  EXPECT_EQ(bottle->object().parent(), nullptr) << "the board let the character go";
+  EXPECT_FALSE(bottle->object().destroyed());
+}
+
 TEST_F(PropsTest, EveryPropRegistersItsSceneFields) {
   auto& reg = eng::ComponentRegistry::global();
   for (const char* name :
