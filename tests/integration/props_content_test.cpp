@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +19,7 @@
 #include "engine/io/scene_loader.h"
 #include "engine/physics/physics.h"
 #include "game/GameSetup.h"
+#include "support/levels.h"
 #include "game/world/WorldControl.h"
 
 namespace veggo {
@@ -68,3 +77,71 @@ TEST(PropContent, HandMadeLevelsUseEveryPropKind) {
 
 }  // namespace
 }  // namespace veggo
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quoted(const std::string& a) {
+  std::string q = "'";
+  for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+int runTool(const std::string& binary, const std::vector<std::string>& args, const fs::path& out) {
+  std::string cmd = quoted(std::string(VEGGO_BINARY_DIR) + "/" + binary);
+  for (auto& a : args) cmd += " " + quoted(a);
+  cmd += " > " + quoted(out.string()) + " 2>&1";
+  int st = std::system(cmd.c_str());
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// The first prop level, played with the level tool's winning taps: the character lands on a
+// moving carrier, is carried along while standing on it, and kicks off it.
+TEST(PropLevels, TheCharacterRidesAMovingCarrierAndKicksOffIt) {
+  const int level = testing_support::handMadeLevelOf("rooms/Level07");
+  ASSERT_GE(level, 0);
+  fs::path d = fs::temp_directory_path() / ("veggo-props-" + std::to_string(::getpid()));
+  fs::remove_all(d);
+  fs::create_directories(d);
+  ASSERT_EQ(runTool("veggo-levels", {"solve", "--level", std::to_string(level), "--out", (d / "s.txt").string()},
+                    d / "solve.txt"),
+            0);
+  ASSERT_EQ(runTool("veggo", {"--headless", "--data-dir", (d / "data").string(), "--set",
+                              "currentlevel=" + std::to_string(level), "--script", (d / "s.txt").string(), "--until",
+                              "finish", "--trace", (d / "t.jsonl").string()},
+                    d / "run.txt"),
+            0);
+  std::ifstream in(d / "t.jsonl");
+  std::string carrier;
+  bool rodeGrounded = false, kickedOff = false, finished = false;
+  float groundedFrom = 0, groundedTo = 0;
+  int parentLines = 0;
+  for (std::string line; std::getline(in, line);) {
+    auto j = nlohmann::json::parse(line);
+    if (j["type"] == "parent") {
+      ++parentLines;
+      EXPECT_EQ(j["object"], "Veggo");
+      carrier = j["parent"].is_null() ? "" : j["parent"].get<std::string>();
+      rodeGrounded = false;
+    } else if (j["type"] == "step" && !carrier.empty()) {
+      const float x = j["pos"][0].get<float>();
+      if (!j["isInAir"].get<bool>()) {
+        if (!rodeGrounded) groundedFrom = x;
+        rodeGrounded = true;
+        groundedTo = x;
+      } else if (rodeGrounded && j["jumps"] == 1) {
+        kickedOff = kickedOff || groundedTo > groundedFrom + 0.05f;  // carried while standing
+      }
+    } else if (j["type"] == "finish") {
+      finished = true;
+    }
+  }
+  EXPECT_GE(parentLines, 2);
+  EXPECT_TRUE(kickedOff) << "a kick from a carrier that moved the standing character";
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(carrier.empty()) << "back at the top level at the end";
+  fs::remove_all(d);
+}
+
+}  // namespace
