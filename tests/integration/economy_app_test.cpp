@@ -151,7 +151,9 @@ TEST(EconomyApp, ADrawUnlocksAndPutsOnASkinAndTappingItsButtonsWearsOnlyOwnedOne
   int drawn = worn[1];
   EXPECT_GT(drawn, 0);
   EXPECT_EQ(worn[2], 0);
-  if (drawn != 50) EXPECT_EQ(worn.size(), 3u);
+  if (drawn != 50) {
+    EXPECT_EQ(worn.size(), 3u);
+  }
   EXPECT_EQ(r.setting("coin"), nlohmann::json(20));
   EXPECT_EQ(r.setting("gachaCostIndex"), nlohmann::json(1));
   std::string data = r.setting("unlockedData")->get<std::string>();
@@ -270,6 +272,8 @@ TEST(EconomyApp, AnInterstitialOnTheCompleteScreenHoldsThePayoutUntilItCloses) {
     if (a.value("event", "") == "hidden" && a["format"] == "interstitial") closed = a["t"];
   ASSERT_GT(closed, 0) << "the first complete screen of a run shows an interstitial";
   for (auto& s : r.of("setting"))
-    if (s["key"] == "coin" && s["value"].get<int>() > 0) EXPECT_GT(s["t"].get<double>(), closed);
+    if (s["key"] == "coin" && s["value"].get<int>() > 0) {
+      EXPECT_GT(s["t"].get<double>(), closed);
+    }
   EXPECT_EQ(r.setting("coin"), nlohmann::json(20));
 }

@@ -336,26 +336,36 @@ TEST(DeviceProfiles, KnownScreensAndSafeAreas) {
 
 namespace {
 
-// Uses the display there is, or starts a private Xvfb on :97 for the test's lifetime.
+// Uses the display there is, or starts a private Xvfb for the test's lifetime. Xvfb picks a free
+// display number itself (-displayfd), so parallel test runs never share or kill each other's.
 class Display : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (std::getenv("DISPLAY")) return;
-    const char* argv[] = {"Xvfb", ":97", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                          "-nolisten", "tcp", nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return;
-    for (int i = 0; i < 100; ++i) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) return;  // it gave up (display taken?)
-      if (std::filesystem::exists("/tmp/.X11-unix/X97")) {
-        xvfb_ = pid;
-        setenv("DISPLAY", ":97", 1);
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int spawned = posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    close(fds[1]);
+    if (spawned != 0) {
+      close(fds[0]);
+      return;
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    // Xvfb writes its display number once it accepts connections; EOF means it gave up.
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      return;
+    }
+    xvfb_ = pid;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
   }
   static void TearDownTestSuite() {
     if (xvfb_ > 0) {
