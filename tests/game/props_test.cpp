@@ -30,6 +30,7 @@
 #include "game/props/TippingProps.h"
 #include "game/props/VerticalMover.h"
 #include "support/character.h"
+#include "support/field_names.h"
 
 namespace {
 
@@ -818,16 +819,47 @@ TEST_F(PropsTest, PropsDestroyedMidMoveLeaveNothingRunning) {
   EXPECT_FALSE(bottle->object().destroyed());
 }
 
-TEST_F(PropsTest, EveryPropRegistersItsSceneFields) {
+// Scene files name these fields; a misspelt name would make every template that sets it fail.
+TEST_F(PropsTest, EveryPropRegistersItsSceneFieldsUnderTheirNames) {
+  using Names = std::vector<std::string>;
+  const std::map<std::string, Names> expected = {
+      {"GenericInteractive", {}},
+      {"VerticalMover", {"minY", "maxY", "timeAnim", "timeAnimRndBias"}},
+      {"CleanerMover", {"cleaner", "maxX", "PathTime"}},
+      {"SkateboardMover", {"thisTransform", "destination", "difPosX", "duration"}},
+      {"LightStand", {"_animator", "lightStandTransform"}},
+      {"BreakRightMover", {"angleTurn", "timeAnim"}},
+      {"FaillingChair", {"rotation", "time"}},
+      {"Book", {"shelf"}},
+      {"RoomObjectResetter", {"resetPosition", "resetRotation", "resetBody", "thisBody"}},
+      {"DeskFanBlow", {"maxDistance", "blowPower", "windBlowParticles"}},
+      {"DownSlope", {"slipVelocity"}},
+      {"RunningMachine", {"runnerVelocity"}},
+      {"ChangeJumpDirectionTrriger", {}},
+      {"Hakari", {"_animator"}},
+      {"RoomToaster", {"firstToast", "secondToast", "animDelay"}},
+      {"ToasterKick", {"bottle"}},
+      {"CanCollapse", {"JumpOutCan", "jumpVector3"}},
+      {"Clock", {"_animator"}},
+      {"WaterServer", {"_animator"}},
+      {"Renji", {"_animator"}},
+      {"RoomLoudspeaker", {"_animator"}},
+      {"RoomLight", {"_animator"}},
+      {"HorseToy", {"_animator", "isReverse"}},
+      {"TV", {"screenSprite"}},
+      {"RoomMicrowave", {"microwaveMesh", "microwaveOffMat", "microwaveOnMat"}},
+      {"Gacha", {"_animator", "currentBallColorNum"}},
+  };
   auto& reg = eng::ComponentRegistry::global();
-  for (const char* name :
-       {"GenericInteractive", "VerticalMover", "CleanerMover", "SkateboardMover", "LightStand", "BreakRightMover",
-        "FaillingChair", "Book", "RoomObjectResetter", "DeskFanBlow", "DownSlope", "RunningMachine",
-        "ChangeJumpDirectionTrriger", "Hakari", "RoomToaster", "ToasterKick", "CanCollapse", "Clock", "WaterServer",
-        "Renji", "RoomLoudspeaker", "RoomLight", "HorseToy", "TV", "RoomMicrowave", "Gacha"})
-    EXPECT_NE(reg.find(name), nullptr) << name;
-  ASSERT_NE(reg.find("Hakari"), nullptr);
+  for (const auto& [name, fields] : expected) {
+    SCOPED_TRACE(name);
+    const eng::ComponentType* t = reg.find(name);
+    ASSERT_NE(t, nullptr);
+    auto c = t->create();
+    EXPECT_EQ(testing_support::fieldNamesOf(*t, *c), fields);
+  }
   EXPECT_TRUE(reg.find("Hakari")->operations.count("AddForcePlayer")) << "the scale's clip calls it by name";
+  EXPECT_TRUE(reg.find("BreakRightMover")->operations.count("DoRotation"));
 }
 
 }  // namespace
