@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<eng::headless::TraceWriter> trace;
   if (!o.trace.empty()) {
     trace = std::make_unique<eng::headless::TraceWriter>(o.trace);
-    trace->write("run", {{"args", std::vector<std::string>(argv + 1, argv + argc)}});
+    trace->write("run", {{"args", std::vector<std::string>(argv + 1, argv + argc)}, {"content", contentDir.string()}});
     if (!trace->ok()) valueError("--trace: cannot write the file '" + o.trace + "'");
   }
 

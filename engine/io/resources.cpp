@@ -15,12 +15,13 @@ std::map<std::string, Override, std::less<>>& overrides() {
 }
 namespace fs = std::filesystem;
 
-// <prefix>/share/veggo beside <prefix>/bin/<this binary>, when it holds the game's content.
+// <prefix>/share/veggo beside <prefix>/bin/<this binary> (as installed), when it holds the game's
+// content.
 std::optional<fs::path> installedShareDir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec || exe.empty()) return std::nullopt;
-  fs::path share = exe.parent_path().parent_path() / "share" / "veggo";
+  fs::path share = (exe.parent_path() / VEGGO_SHARE_FROM_BIN).lexically_normal();
   if (fs::is_regular_file(share / "content" / "scenes" / "Main.json", ec)) return share;
   return std::nullopt;
 }

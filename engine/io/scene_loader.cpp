@@ -498,7 +498,7 @@ json ContentLibrary::readFile(const std::filesystem::path& p, const std::string&
   if (!doc.is_object()) throw LoadError(display, "", "", "the file must hold a JSON object");
   if (!doc.contains("version") || !doc["version"].is_number_integer())
     throw LoadError(display, "", "version", "missing version");
-  if (doc["version"].get<int>() != 1)
+  if (doc["version"].get<int64_t>() != 1)
     throw LoadError(display, "", "version", "unknown version " + doc["version"].dump() + " (this build reads 1)");
   return doc;
 }
@@ -526,6 +526,8 @@ std::shared_ptr<const ObjectTemplate> ContentLibrary::getTemplate(const std::str
 }
 
 std::shared_ptr<const ObjectTemplate> ContentLibrary::templateFromJson(const std::string& id, const json& doc) {
+  if (!doc.is_object() || !doc.contains("root") || !doc["root"].is_object())
+    throw LoadError(id, "", "root", "missing root object");
   auto t = std::make_shared<JsonTemplate>(id, id, doc, weak_from_this());
   return t;
 }
@@ -546,7 +548,13 @@ void ContentLibrary::buildScene(Engine& engine, const std::string& name) {
   auto p = dir_ / "scenes" / (name + ".json");
   std::error_code ec;
   if (!std::filesystem::is_regular_file(p, ec)) throw LoadError(display, "", "", "no such scene");
-  json doc = readFile(p, display);
+  buildSceneFromJson(engine, display, readFile(p, display));
+}
+
+void ContentLibrary::buildSceneFromJson(Engine& engine, const std::string& display, const json& doc) {
+  if (!doc.is_object()) throw LoadError(display, "", "", "the file must hold a JSON object");
+  if (!doc.contains("version") || !doc["version"].is_number_integer() || doc["version"].get<int64_t>() != 1)
+    throw LoadError(display, "", "version", "this build reads version 1");
   if (!doc.contains("kind") || doc["kind"] != "scene") throw LoadError(display, "", "kind", "must be \"scene\"");
   if (!doc.contains("objects") || !doc["objects"].is_array()) throw LoadError(display, "", "objects", "missing objects array");
   TreeBuilder b(engine, *this);

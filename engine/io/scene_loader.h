@@ -39,6 +39,8 @@ class ContentLibrary : public std::enable_shared_from_this<ContentLibrary> {
   std::shared_ptr<const ObjectTemplate> getTemplate(const std::string& id);
   // Builds the scene's objects into the engine. Throws LoadError; nothing is left behind.
   void buildScene(Engine& engine, const std::string& name);
+  // The same for a scene document already read (`display` names it in messages).
+  void buildSceneFromJson(Engine& engine, const std::string& display, const nlohmann::json& doc);
   // Scene builder for Engine::setSceneBuilder: logs a LoadError as an error line.
   void install(Engine& engine);
   // Template made from JSON text, for tests and tools (id used in messages).

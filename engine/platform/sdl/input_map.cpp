@@ -7,7 +7,11 @@ namespace eng {
 std::string sdlKeyName(int key) {
   if (key >= SDLK_a && key <= SDLK_z) return std::string(1, static_cast<char>('A' + (key - SDLK_a)));
   if (key >= SDLK_0 && key <= SDLK_9) return std::string(1, static_cast<char>('0' + (key - SDLK_0)));
-  if (key >= SDLK_F1 && key <= SDLK_F12) return "F" + std::to_string(key - SDLK_F1 + 1);
+  if (key >= SDLK_F1 && key <= SDLK_F12) {
+    std::string name = "F";
+    name += std::to_string(key - SDLK_F1 + 1);
+    return name;
+  }
   switch (key) {
     case SDLK_LSHIFT: return "LShift";
     case SDLK_RSHIFT: return "RShift";

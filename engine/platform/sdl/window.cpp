@@ -131,8 +131,10 @@ void SdlPlatform::close() {
 }
 
 void SdlPlatform::updateScreen() {
-  int ow = 0, oh = 0;
-  SDL_GetRendererOutputSize(ren_, &ow, &oh);
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(ren_, &outW, &outH);
+  // Copies: GCC cannot see that SDL keeps no pointer to the two it was given.
+  const int ow = outW, oh = outH;
   if (ow <= 0 || oh <= 0) return;
   if (o_.profile) {
     screenW_ = o_.profile->width;
