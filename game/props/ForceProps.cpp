@@ -1,5 +1,7 @@
 #include "game/props/ForceProps.h"
 
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "game/character/BottleControl.h"
 #include "game/character/NumberFormat.h"
@@ -33,7 +35,8 @@ float DeskFanBlow::powerAt(float x) const { return 1.f - (x - transform().positi
 void DeskFanBlow::onPhysicsStep() {
   if (!trackingBottle) return;
   const float power = powerAt(trackingBottle->position().x);
-  if (power >= 0.f) {
+  // A zero maxDistance from the scene gives an infinite push; let go rather than fling the body.
+  if (power >= 0.f && std::isfinite(power)) {
     if (bodyBottle) bodyBottle->addForce({blowPower * power, 0, 0}, eng::ForceMode::Acceleration);
   } else {
     eng::Log::info("Lost tracking bottle for power " + formatFloat(power), object().name());

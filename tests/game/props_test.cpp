@@ -423,6 +423,21 @@ TEST_F(PropsTest, FanPowerFallsFromFullAtTheFanToNothingTwoUnitsRightAndThenLets
   }
 }
 
+TEST_F(PropsTest, FanWithNoReachLetsGoInsteadOfFlingingTheCharacter) {
+  eng::Object* fanObj = engine.constructObject("Fan");
+  fanObj->transform().setPosition({3, 1, 0});
+  auto* fan = fanObj->addComponent<DeskFanBlow>();
+  fan->maxDistance = 0;
+  engine.finishConstruction(fanObj);
+  eng::Object* player = shape("Veggo", "Player", {2, 1, 0});
+  eng::LogCapture log;
+  fan->onTriggerEnter(entering(player));
+  step();
+  EXPECT_FALSE(fan->trackingBottle);
+  EXPECT_FLOAT_EQ(player->getComponent<eng::PhysicsBody>()->velocity().x, 0.f);
+  EXPECT_TRUE(log.contains("Lost tracking bottle for power Infinity"));
+}
+
 TEST_F(PropsTest, FanTracksTheLastPlayerShapeAndIgnoresOthers) {
   eng::Object* fanObj = engine.constructObject("Fan");
   auto* fan = fanObj->addComponent<DeskFanBlow>();
