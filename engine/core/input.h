@@ -39,6 +39,7 @@ class Input {
   void pushPointer(PointerEvent e) { pointer_.push_back(e); }
   // The UI takes the queued pointer events at the start of the frame.
   std::vector<PointerEvent> takePointerEvents() { return std::exchange(pointer_, {}); }
+  bool hasPointerEvents() const { return !pointer_.empty(); }
 
   // "tap NAME": press and release the button on the named object. Returns false when no such
   // active, interactable button exists. The UI installs the handler.

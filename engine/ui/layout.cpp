@@ -77,13 +77,17 @@ Rect RectTransform::parentRect() const {
 
 Rect RectTransform::rect() const {
   if (isRootCanvasObject(object())) return object().getComponent<Canvas>()->rect();
-  Rect pr = parentRect();
+  return rectIn(parentRect());
+}
+
+Rect RectTransform::rectIn(const Rect& pr) const {
   Vec2 size{pr.w * (anchorMax.x - anchorMin.x) + sizeDelta.x, pr.h * (anchorMax.y - anchorMin.y) + sizeDelta.y};
   return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
 
-Vec2 RectTransform::anchorReference() const {
-  Rect pr = parentRect();
+Vec2 RectTransform::anchorReference() const { return anchorReferenceIn(parentRect()); }
+
+Vec2 RectTransform::anchorReferenceIn(const Rect& pr) const {
   Vec2 lo = pr.min() + Vec2{pr.w * anchorMin.x, pr.h * anchorMin.y};
   Vec2 hi = pr.min() + Vec2{pr.w * anchorMax.x, pr.h * anchorMax.y};
   return lerp2(lo, hi, pivot);
@@ -121,9 +125,13 @@ void RectTransform::sync() {
     c->pinTransform();
     return;
   }
+  syncIn(parentRect());
+}
+
+void RectTransform::syncIn(const Rect& parentRect) {
   Transform& t = transform();
   const Object* par = object().parent();
-  Vec2 ref = anchorReference();
+  Vec2 ref = anchorReferenceIn(parentRect);
   Vec3 lp = t.localPosition();
   if (synced_ && t.changeStamp() != stamp_ && anchoredPosition == lastAnchored_) {
     // Moved by code since the last sync: the Transform wins. After a reparent the old anchor

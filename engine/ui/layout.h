@@ -66,6 +66,11 @@ class RectTransform : public Component {
   // Where the pivot sits, in the parent's local units, when anchoredPosition is zero.
   Vec2 anchorReference() const;
 
+  // The same for a known parent rectangle (the layout pass hands it down instead of working it
+  // out again from the canvas). Not for a root canvas's own element.
+  Rect rectIn(const Rect& parentRect) const;
+  Vec2 anchorReferenceIn(const Rect& parentRect) const;
+
   void setSizeWithCurrentAnchors(Axis axis, float size);
   void setAnchoredPosition(Vec2 p) {
     anchoredPosition = p;
@@ -73,6 +78,8 @@ class RectTransform : public Component {
   }
   // Brings the Transform and the layout fields into step (see the file comment).
   void sync();
+  // sync() for an element below a canvas, given its parent rectangle.
+  void syncIn(const Rect& parentRect);
 
   // Nearest canvas at or above this element; null outside any canvas.
   Canvas* canvas() const;

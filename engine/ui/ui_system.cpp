@@ -1,6 +1,8 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <typeinfo>
 
 #include "engine/core/log.h"
 
@@ -23,6 +25,35 @@ void walk(Object& o, std::optional<Rect> clip, F& fn) {
   }
   std::vector<Object*> kids = o.children();  // a hook may reorder them
   for (Object* k : kids) walk(*k, inner, fn);
+}
+
+enum : unsigned { kRoleGrid = 1, kRoleRect = 2, kRoleInteractive = 4, kRoleGraphic = 8, kRoleMask = 16 };
+
+// Depends only on the concrete type, so it is worked out once per type (and thread).
+unsigned layoutRoles(const Component* c) {
+  constexpr size_t kSlots = 128;
+  struct Memo {
+    const std::type_info* type[kSlots];
+    unsigned char roles[kSlots];
+  };
+  static thread_local Memo memo;
+  const std::type_info* ti = &typeid(*c);
+  size_t h = (reinterpret_cast<uintptr_t>(ti) >> 4) & (kSlots - 1);
+  auto work = [c] {
+    return (dynamic_cast<const GridLayout*>(c) ? kRoleGrid : 0u) | (dynamic_cast<const RectTransform*>(c) ? kRoleRect : 0u) |
+           (dynamic_cast<const Interactive*>(c) ? kRoleInteractive : 0u) |
+           (dynamic_cast<const Graphic*>(c) ? kRoleGraphic : 0u) | (dynamic_cast<const UIMask*>(c) ? kRoleMask : 0u);
+  };
+  for (size_t k = 0; k < kSlots; ++k) {
+    size_t i = (h + k) & (kSlots - 1);
+    if (memo.type[i] == ti) return memo.roles[i];
+    if (!memo.type[i]) {
+      memo.roles[i] = static_cast<unsigned char>(work());
+      memo.type[i] = ti;
+      return memo.roles[i];
+    }
+  }
+  return work();
 }
 
 bool endsWith(const std::string& s, std::string_view suffix) {
@@ -48,31 +79,86 @@ void UiSystem::attach(Engine& engine) {
 
 std::vector<Canvas*> UiSystem::rootCanvases(Engine& engine) const {
   std::vector<Canvas*> out;
-  for (Canvas* c : engine.findComponents<Canvas>()) {
-    if (!c->isActiveAndEnabled()) continue;
-    bool nested = false;
-    for (Object* p = c->object().parent(); p && !nested; p = p->parent()) nested = p->getComponent<Canvas>() != nullptr;
-    if (!nested) out.push_back(c);
-  }
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  rootCanvases(engine, out);
   return out;
+}
+
+void UiSystem::rootCanvases(Engine& engine, std::vector<Canvas*>& out) const {
+  engine.findComponents<Canvas>(out);
+  std::erase_if(out, [](Canvas* c) {
+    if (!c->isActiveAndEnabled()) return true;
+    for (Object* p = c->object().parent(); p; p = p->parent())
+      if (p->getComponent<Canvas>()) return true;  // nested: drawn with its root
+    return false;
+  });
+  // Stable by sortingOrder, in place (few canvases).
+  for (size_t i = 1; i < out.size(); ++i)
+    for (size_t j = i; j > 0 && out[j - 1]->sortingOrder > out[j]->sortingOrder; --j) std::swap(out[j - 1], out[j]);
 }
 
 void UiSystem::layout(Engine& engine) {
   hits_.clear();
-  for (Canvas* canvas : rootCanvases(engine)) {
+  rootCanvases(engine, canvases_);
+  for (Canvas* canvas : canvases_) {
+    if (canvas->object().destroyed() || !canvas->object().activeInHierarchy()) continue;
     Ref<Canvas> cref(canvas);
     canvas->pinTransform();
-    auto fn = [&](Object& o, std::optional<Rect> clip) {
-      for (auto* g : o.getComponents<GridLayout>())
-        if (g->enabled()) g->arrange();
-      if (auto* rt = o.getComponent<RectTransform>()) rt->sync();
-      for (auto* w : o.getComponents<Interactive>()) w->refreshLook();
-      for (auto* g : o.getComponents<Graphic>())
-        if (g->isActiveAndEnabled() && g->raycastTarget) hits_.push_back({Ref<Graphic>(g), cref, clip});
-    };
-    walk(canvas->object(), std::nullopt, fn);
+    layoutNode(canvas->object(), std::nullopt, canvas->rect(), true, cref);
   }
+}
+
+// One element of the layout pass, top down: grids arrange their children, the element syncs in
+// the rectangle its parent handed down, buttons refresh their look, and graphics that take
+// pointers join the hit list in drawing order. `parentRect` is the parent's rectangle (the
+// canvas for a root canvas's own object).
+void UiSystem::layoutNode(Object& o, const std::optional<Rect>& clip, const Rect& parentRect, bool root,
+                          const Ref<Canvas>& canvas) {
+  // What each component is to the layout, in one look per component.
+  unsigned roles = 0;
+  RectTransform* rt = nullptr;
+  UIMask* mask = nullptr;
+  for (auto& c : o.components()) {
+    if (c->destroyMarked()) continue;
+    unsigned r = layoutRoles(c.get());
+    roles |= r;
+    if ((r & kRoleRect) && !rt) rt = static_cast<RectTransform*>(c.get());
+    if ((r & kRoleMask) && !mask) mask = static_cast<UIMask*>(c.get());
+  }
+  if (roles & kRoleGrid)
+    for (auto& c : o.components())
+      if ((layoutRoles(c.get()) & kRoleGrid) && !c->destroyMarked() && c->enabled()) static_cast<GridLayout*>(c.get())->arrange();
+  if (rt) {
+    if (root)
+      rt->sync();
+    else
+      rt->syncIn(parentRect);
+  }
+  if (roles & kRoleInteractive)
+    for (auto& c : o.components())
+      if ((layoutRoles(c.get()) & kRoleInteractive) && !c->destroyMarked()) static_cast<Interactive*>(c.get())->refreshLook();
+  if ((roles & kRoleGraphic) && collectHits_)
+    for (auto& c : o.components())
+      if (layoutRoles(c.get()) & kRoleGraphic) {
+        auto* g = static_cast<Graphic*>(c.get());
+        if (!g->destroyMarked() && g->raycastTarget && g->isActiveAndEnabled()) hits_.push_back({Ref<Graphic>(g), canvas, clip});
+      }
+
+  Rect inner = root ? parentRect : rt ? rt->rectIn(parentRect) : Rect{};
+  std::optional<Rect> innerClip = clip;
+  if (mask && mask->enabled() && rt) {
+    Rect r = rt->worldRect();
+    innerClip = clip ? clip->intersect(r) : r;
+  }
+  // A hook may reorder the children: walk a copy, kept on a shared stack so nothing allocates.
+  size_t begin = kids_.size();
+  kids_.insert(kids_.end(), o.children().begin(), o.children().end());
+  size_t end = kids_.size();
+  for (size_t i = begin; i < end; ++i) {
+    Object* k = kids_[i];
+    // Below an active element, a child is active when it is itself.
+    if (!k->destroyed() && k->activeSelf()) layoutNode(*k, innerClip, inner, false, canvas);
+  }
+  kids_.resize(begin);
 }
 
 bool UiSystem::hitTest(const Hit& h, Vec2 p) const {
@@ -241,8 +327,12 @@ void UiSystem::handleKeys(Engine& engine) {
 void UiSystem::input(Engine& engine) {
   if (engine_ != &engine) attach(engine);
   engine.input().holdBackKeys(activeModal() != nullptr);
+  // The hit list only serves this frame's pointer events (each later use lays out again).
+  collectHits_ = engine.input().hasPointerEvents();
   layout(engine);
-  for (const PointerEvent& ev : engine.input().takePointerEvents()) pointerEvent(engine, ev);
+  collectHits_ = true;
+  if (engine.input().hasPointerEvents())
+    for (const PointerEvent& ev : engine.input().takePointerEvents()) pointerEvent(engine, ev);
   for (const std::string& name : engine.input().takeTaps())
     if (!tap(engine, name)) engine.input().countRefusedTap();
   handleKeys(engine);

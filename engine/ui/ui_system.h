@@ -107,6 +107,8 @@ class UiSystem : public Subsystem {
 
   void attach(Engine& engine);
   std::vector<Canvas*> rootCanvases(Engine& engine) const;
+  void rootCanvases(Engine& engine, std::vector<Canvas*>& out) const;
+  void layoutNode(Object& o, const std::optional<Rect>& clip, const Rect& parentRect, bool root, const Ref<Canvas>& canvas);
   Route route(Vec2 canvasPoint) const;
   bool hitTest(const Hit& h, Vec2 canvasPoint) const;
   void pointerEvent(Engine& engine, const PointerEvent& ev);
@@ -118,6 +120,9 @@ class UiSystem : public Subsystem {
   std::map<int, PointerState> pointers_;
   Ref<Object> modal_;
   std::vector<UiDrawItem> drawList_;
+  std::vector<Canvas*> canvases_;
+  std::vector<Object*> kids_;
+  bool collectHits_ = true;
   float dragThreshold_ = 3.f;
 };
 
