@@ -21,6 +21,8 @@ namespace eng {
 namespace {
 
 constexpr float kMaxArtPixels = 2048.f;
+constexpr int kMaxExactSide = 4096;
+constexpr uint64_t kArtKeepFrames = 120;  // exact-size art unused for about 2 s goes
 constexpr uint64_t kTextKeepFrames = 300;  // unused text textures go after about 5 s
 const Color kNoCameraBackground{0.1f, 0.1f, 0.12f, 1.f};
 // The software triangle filler works in 32-bit fixed point: texel coordinate times twice the
@@ -49,6 +51,12 @@ SDL_Vertex lerpVertex(const SDL_Vertex& a, const SDL_Vertex& b, float k) {
   return {{mix(a.position.x, b.position.x), mix(a.position.y, b.position.y)},
           {mix8(a.color.r, b.color.r), mix8(a.color.g, b.color.g), mix8(a.color.b, b.color.b), mix8(a.color.a, b.color.a)},
           {mix(a.tex_coord.x, b.tex_coord.x), mix(a.tex_coord.y, b.tex_coord.y)}};
+}
+
+std::pair<int, int> sizeOf(SDL_Texture* t) {
+  int w = 0, h = 0;
+  SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+  return {w, h};
 }
 
 // Where an edge crosses a line, computed from the edge's endpoints in a fixed order, so that
@@ -99,33 +107,103 @@ void appendFan(const std::vector<SDL_Vertex>& poly, std::vector<SDL_Vertex>& out
 
 TexturePtr makeTexture(SDL_Renderer* r, SDL_Surface* s) {
   if (!s) return nullptr;
+  // In the target's own format the software renderer copies with its fast blitters; a picture
+  // with no transparent pixel needs no blending at all.
+  SurfacePtr converted;
+  if (s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    converted.reset(SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0));
+    if (converted) s = converted.get();
+  }
+  bool opaque = s->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(s);
+  for (int y = 0; opaque && y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] >> 24) != 0xFF) {
+        opaque = false;
+        break;
+      }
+  }
   TexturePtr t(SDL_CreateTextureFromSurface(r, s));
   if (t) {
-    SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(t.get(), opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
   }
   return t;
 }
 
-Painter::Painter(SDL_Renderer* renderer) : r_(renderer) {}
+Painter::Painter(SDL_Renderer* renderer, bool stillPicture) : r_(renderer), stillPicture_(stillPicture) {}
 
 // The textures go before the renderer (owned by the caller) does.
 Painter::~Painter() = default;
 
-SDL_Texture* Painter::art(const std::string& id, Vec2 pixels) {
-  auto path = resolveAsset(id);
-  if (!path) {
-    if (warned_.insert(id).second) Log::warning("Art " + id + ": no such file under the asset roots");
+const Painter::ArtFile* Painter::artFile(const std::string& id) {
+  auto it = files_.find(id);
+  if (it == files_.end()) {
+    ArtFile f;
+    if (auto path = resolveAsset(id)) {
+      f.found = true;
+      f.path = *path;
+      f.svg = path->extension() == ".svg";
+      if (f.svg) {
+        f.natural = spriteNaturalSize(id);
+        if (f.natural.x <= 0 || f.natural.y <= 0) f.natural = {100, 100};
+      }
+    } else if (warned_.insert(id).second) {
+      Log::warning("Art " + id + ": no such file under the asset roots");
+    }
+    it = files_.emplace(id, std::move(f)).first;
+  }
+  return it->second.found ? &it->second : nullptr;
+}
+
+TexturePtr Painter::rasterise(const std::string& id, const ArtFile& f, int w, int h) {
+  SurfacePtr s;
+  if (f.svg) {
+    if (SDL_RWops* rw = SDL_RWFromFile(f.path.c_str(), "rb")) {
+      s.reset(IMG_LoadSizedSVG_RW(rw, w, h));
+      SDL_RWclose(rw);
+    }
+  } else {
+    s.reset(IMG_Load(f.path.c_str()));
+  }
+  if (!s && warned_.insert(id).second) Log::warning("Art " + id + ": cannot read " + f.path.string() + ": " + IMG_GetError());
+  TexturePtr t = makeTexture(r_, s.get());
+  if (s && !t && warned_.insert(id).second) Log::warning("Art " + id + ": the renderer refused it: " + SDL_GetError());
+  return t;
+}
+
+// Art at exactly w x h pixels, stretched as the sprite stretches it: rasterised big enough in
+// both directions, then scaled down once.
+TexturePtr Painter::rasteriseExact(const std::string& id, const ArtFile& f, int w, int h) {
+  float k = std::max(static_cast<float>(w) / f.natural.x, static_cast<float>(h) / f.natural.y);
+  int rw = std::max(w, static_cast<int>(std::ceil(f.natural.x * k))), rh = std::max(h, static_cast<int>(std::ceil(f.natural.y * k)));
+  SurfacePtr s;
+  if (SDL_RWops* rw_ = SDL_RWFromFile(f.path.c_str(), "rb")) {
+    s.reset(IMG_LoadSizedSVG_RW(rw_, rw, rh));
+    SDL_RWclose(rw_);
+  }
+  if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) s.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  if (!s) {
+    if (warned_.insert(id).second) Log::warning("Art " + id + ": cannot read " + f.path.string() + ": " + IMG_GetError());
     return nullptr;
   }
-  bool svg = path->extension() == ".svg";
+  if (s->w != w || s->h != h) {
+    SurfacePtr fit(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!fit || SDL_SoftStretchLinear(s.get(), nullptr, fit.get(), nullptr) != 0) return nullptr;
+    s = std::move(fit);
+  }
+  return makeTexture(r_, s.get());
+}
+
+SDL_Texture* Painter::art(const std::string& id, Vec2 pixels) {
+  const ArtFile* f = artFile(id);
+  if (!f) return nullptr;
   int bucket = INT_MIN;
   int w = 0, h = 0;
-  if (svg) {
+  if (f->svg) {
     // Rasterise at a size step of about 1.41x at or above what the screen needs, so that a
     // scaling tween re-rasterises a few times, not every frame.
-    Vec2 nat = spriteNaturalSize(id);
-    if (nat.x <= 0 || nat.y <= 0) nat = {100, 100};
+    Vec2 nat = f->natural;
     float k = std::max({pixels.x / nat.x, pixels.y / nat.y, 1e-3f});
     k = std::min(k, kMaxArtPixels / std::max(nat.x, nat.y));
     bucket = static_cast<int>(std::ceil(2.f * std::log2(k)));
@@ -135,19 +213,27 @@ SDL_Texture* Painter::art(const std::string& id, Vec2 pixels) {
   }
   auto key = std::make_pair(id, bucket);
   if (auto it = art_.find(key); it != art_.end()) return it->second.get();
-  SurfacePtr s;
-  if (svg) {
-    if (SDL_RWops* rw = SDL_RWFromFile(path->c_str(), "rb")) {
-      s.reset(IMG_LoadSizedSVG_RW(rw, w, h));
-      SDL_RWclose(rw);
-    }
-  } else {
-    s.reset(IMG_Load(path->c_str()));
+  return art_.emplace(key, rasterise(id, *f, w, h)).first->second.get();
+}
+
+// Art drawn straight at a size it keeps is rasterised at exactly that size, so that the copy
+// is one to one: the software renderer scales and blends several times slower than it copies.
+// A size seen for the first time waits a frame (a scaling tween would rasterise every frame).
+SDL_Texture* Painter::exactArt(const std::string& id, int w, int h) {
+  if (w <= 0 || h <= 0 || w > kMaxExactSide || h > kMaxExactSide) return nullptr;
+  const ArtFile* f = artFile(id);
+  if (!f || !f->svg) return nullptr;
+  ExactKey key{id, w, h};
+  auto it = exact_.find(key);
+  if (it == exact_.end()) {
+    exact_.emplace(std::move(key), ExactEntry{nullptr, frame_, stillPicture_ ? 1 : 0});
+    if (!stillPicture_) return nullptr;
+    it = exact_.find(ExactKey{id, w, h});
   }
-  if (!s && warned_.insert(id).second) Log::warning("Art " + id + ": cannot read " + path->string() + ": " + IMG_GetError());
-  TexturePtr t = makeTexture(r_, s.get());
-  if (s && !t && warned_.insert(id).second) Log::warning("Art " + id + ": the renderer refused it: " + SDL_GetError());
-  return art_.emplace(key, std::move(t)).first->second.get();
+  ExactEntry& e = it->second;
+  if (!e.texture && e.lastUsed + 1 >= frame_ && (stillPicture_ || e.lastUsed < frame_)) e.texture = rasteriseExact(id, *f, w, h);
+  e.lastUsed = frame_;
+  return e.texture.get();
 }
 
 SDL_Texture* Painter::text(const UiDrawItem& item, float sx, float sy) {
@@ -156,10 +242,40 @@ SDL_Texture* Painter::text(const UiDrawItem& item, float sx, float sy) {
   auto it = text_.find(key);
   if (it == text_.end()) {
     SurfacePtr s(FontSet::instance().renderBlock(item.text, sx, sy));
-    it = text_.emplace(key, TextEntry{makeTexture(r_, s.get()), frame_}).first;
+    if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) s.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    TextEntry e;
+    e.texture = makeTexture(r_, s.get());
+    e.surface = std::move(s);
+    e.lastUsed = frame_;
+    it = text_.emplace(key, std::move(e)).first;
   }
   it->second.lastUsed = frame_;
+  curText_ = &it->second;
   return it->second.texture.get();
+}
+
+// Text is rendered white and tinted by its vertex colour; the software renderer's tinted copy
+// is several times slower than a plain one, so each colour in use is baked into its own copy.
+SDL_Texture* Painter::tintedText(TextEntry& e, SDL_Color c) {
+  if (!e.surface) return nullptr;
+  uint32_t key = (uint32_t{c.a} << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+  for (auto& [k, t] : e.tints)
+    if (k == key) return t.get();
+  if (e.tints.size() >= 4) return nullptr;  // a colour tween: tint on the fly instead
+  SurfacePtr tinted(SDL_CreateRGBSurfaceWithFormat(0, e.surface->w, e.surface->h, 32, SDL_PIXELFORMAT_ARGB8888));
+  if (!tinted) return nullptr;
+  for (int y = 0; y < tinted->h; ++y) {
+    const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(e.surface->pixels) + y * e.surface->pitch);
+    auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(tinted->pixels) + y * tinted->pitch);
+    for (int x = 0; x < tinted->w; ++x) {
+      uint32_t p = in[x];
+      auto mul = [](uint32_t v, uint32_t k) { return (v * k + 127) / 255; };
+      out[x] = (mul(p >> 24, c.a) << 24) | (mul((p >> 16) & 0xFF, c.r) << 16) | (mul((p >> 8) & 0xFF, c.g) << 8) |
+               mul(p & 0xFF, c.b);
+    }
+  }
+  e.tints.emplace_back(key, makeTexture(r_, tinted.get()));
+  return e.tints.back().second.get();
 }
 
 // Two triangles that make a rectangle with an axis-aligned piece of the texture on it, in one
@@ -258,7 +374,25 @@ bool Painter::drawQuad(SDL_Texture* tex, const SDL_Vertex* v) {
   if (straight) {
     // Whole pixels, rounded edge by edge, so neighbouring pieces meet without a gap.
     SDL_Rect dst = pixelRect(c.x - 0.5f * w, c.y - 0.5f * h, c.x + 0.5f * w, c.y + 0.5f * h);
-    if (dst.w > 0 && dst.h > 0) SDL_RenderCopyEx(r_, tex, &src, &dst, 0.0, nullptr, flip);
+    if (dst.w <= 0 || dst.h <= 0) return true;
+    constexpr float whole = 1e-4f;
+    if (artId_ && uvMin.x <= whole && uvMin.y <= whole && uvMax.x >= 1 - whole && uvMax.y >= 1 - whole)
+      if (SDL_Texture* exact = exactArt(*artId_, dst.w, dst.h); exact && sizeOf(exact) == std::pair{dst.w, dst.h}) {
+        tex = exact;
+        src = {0, 0, dst.w, dst.h};
+        SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(tex, col.a);
+      }
+    if (curText_ && !sameColor(col, {255, 255, 255, 255}))
+      if (SDL_Texture* tinted = tintedText(*curText_, col)) {
+        tex = tinted;
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+      }
+    if (flip == SDL_FLIP_NONE)
+      SDL_RenderCopy(r_, tex, &src, &dst);
+    else
+      SDL_RenderCopyEx(r_, tex, &src, &dst, 0.0, nullptr, flip);
   } else {
     SDL_FRect dst{c.x - 0.5f * w, c.y - 0.5f * h, w, h};
     SDL_RenderCopyExF(r_, tex, &src, &dst, angle, nullptr, flip);
@@ -342,10 +476,18 @@ void Painter::drawFrame(Engine& engine, int w, int h, bool collect) {
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
   drawWorld(engine, w, h, collect);
   drawUi(engine, w, h);
+  artId_ = nullptr;
+  curText_ = nullptr;
   SDL_RenderSetClipRect(r_, nullptr);
   for (auto it = text_.begin(); it != text_.end();) {
     if (it->second.lastUsed + kTextKeepFrames < frame_)
       it = text_.erase(it);
+    else
+      ++it;
+  }
+  for (auto it = exact_.begin(); it != exact_.end();) {
+    if (it->second.lastUsed + kArtKeepFrames < frame_)
+      it = exact_.erase(it);
     else
       ++it;
   }
@@ -389,6 +531,7 @@ void Painter::drawWorld(Engine& engine, int w, int h, bool collect) {
     }
     if (!view.intersects({{x0, y0}, {x1, y1}})) continue;  // off screen: no art needed
     SDL_Texture* tex = item.texture.empty() ? nullptr : art(item.texture, item.textureSize * ppu);
+    artId_ = item.texture.empty() ? nullptr : &item.texture;
     verts_.clear();
     for (const WorldVertex& v : item.vertices) verts_.push_back({toPx(v.position), sdlColor(v.color), {v.uv.x, v.uv.y}});
     if (item.mask == MaskInteraction::None) {
@@ -422,10 +565,14 @@ void Painter::drawUi(Engine& engine, int w, int h) {
     }
     if (x1 < 0 || y1 < 0 || x0 > fw || y0 > fh) continue;
     SDL_Texture* tex = nullptr;
+    artId_ = nullptr;
+    curText_ = nullptr;
     if (item.texture.rfind("sprite:", 0) == 0) {
       // The whole image's size on screen, from the part the vertices show.
       float du = std::max(u1 - u0, 0.01f), dv = std::max(v1 - v0, 0.01f);
-      tex = art(item.texture.substr(7), {(x1 - x0) / du, (y1 - y0) / dv});
+      uiArtId_.assign(item.texture, 7);
+      tex = art(uiArtId_, {(x1 - x0) / du, (y1 - y0) / dv});
+      artId_ = &uiArtId_;
     } else if (item.texture.rfind("text:", 0) == 0) {
       tex = text(item, sx, sy);
       if (!tex) continue;

@@ -7,10 +7,12 @@
 // needed, so no triangle edge ever shows; other geometry goes through the triangle path.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -36,8 +38,9 @@ TexturePtr makeTexture(SDL_Renderer* renderer, SDL_Surface* surface);
 
 class Painter {
  public:
-  // The renderer must outlive the painter.
-  explicit Painter(SDL_Renderer* renderer);
+  // The renderer must outlive the painter. `stillPicture`: one frame only (a screenshot), so
+  // art is rasterised for its final size at once.
+  explicit Painter(SDL_Renderer* renderer, bool stillPicture = false);
   ~Painter();
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
@@ -58,17 +61,42 @@ class Painter {
   void drawWorld(Engine& engine, int w, int h, bool collect);
   void drawUi(Engine& engine, int w, int h);
   SDL_Texture* text(const UiDrawItem& item, float sx, float sy);
+  struct ArtFile {
+    bool found = false;
+    bool svg = false;
+    std::filesystem::path path;
+    Vec2 natural;
+  };
+  const ArtFile* artFile(const std::string& id);
+  TexturePtr rasterise(const std::string& id, const ArtFile& file, int w, int h);
+  SDL_Texture* exactArt(const std::string& id, int w, int h);
+  TexturePtr rasteriseExact(const std::string& id, const ArtFile& file, int w, int h);
   bool drawQuad(SDL_Texture* texture, const SDL_Vertex* six);
   void drawLooseTriangles(SDL_Texture* texture);
 
   SDL_Renderer* r_;
+  bool stillPicture_ = false;
+  const std::string* artId_ = nullptr;  // the art of the item being drawn, if any
+  std::string uiArtId_;
+  std::map<std::string, ArtFile> files_;
+  using ExactKey = std::tuple<std::string, int, int>;
+  struct ExactEntry {
+    TexturePtr texture;
+    uint64_t lastUsed = 0;
+    int asks = 0;
+  };
+  std::map<ExactKey, ExactEntry> exact_;
   int targetW_ = 0, targetH_ = 0;
   std::map<std::pair<std::string, int>, TexturePtr> art_;
   std::set<std::string> warned_;
   struct TextEntry {
     TexturePtr texture;
+    SurfacePtr surface;  // white text, for baking tints
+    std::vector<std::pair<uint32_t, TexturePtr>> tints;
     uint64_t lastUsed = 0;
   };
+  SDL_Texture* tintedText(TextEntry& e, SDL_Color c);
+  TextEntry* curText_ = nullptr;  // the text item being drawn, if any
   std::map<std::string, TextEntry> text_;
   uint64_t frame_ = 0;
   std::vector<SDL_Vertex> verts_, loose_, clipped_, poly_, scratch_;
