@@ -225,8 +225,19 @@ void findFinish(Sim& s, const std::string& finishName) {
 
 // ---------------------------------------------------------------- one kick sequence
 
-constexpr int kWaits[] = {0, 20, 50};
-constexpr int kAirOffsets[] = {-1, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 56};
+// Kick sequences tried at a decision point, in rounds: an immediate kick with a few air kick
+// timings first, the timings in between only when those lead nowhere, then later kicks (a wait
+// lets movers come round and launchers throw).
+struct Round {
+  int wait;
+  std::vector<int> airs;  // frames after the ground kick; -1: no air kick
+};
+const std::vector<Round> kRounds = {
+    {0, {-1, 14, 26, 38, 50}},
+    {0, {6, 10, 18, 22, 30, 34, 42, 46, 56}},
+    {20, {-1, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 56}},
+    {50, {-1, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 56}},
+};
 constexpr int kSegmentFrames = 720;
 
 struct Candidate {
@@ -463,9 +474,9 @@ int expand(Sim& s, Shared& sh, const Limits& lim, float here) {
   }
   if (kickCount(s) >= lim.maxTaps) return kExhausted;
   bool aborted = false;
-  for (int w : kWaits) {
+  for (const Round& round : kRounds) {
     std::vector<Candidate> cands;
-    for (int a : kAirOffsets) cands.push_back({w, a});
+    for (int a : round.airs) cands.push_back({round.wait, a});
     SegResult* res = sharedNew<SegResult>(cands.size());
     if (!res) return kAborted;
     evaluate(s, sh, cands, res);
