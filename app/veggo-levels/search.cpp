@@ -1,8 +1,13 @@
 #include "app/veggo-levels/search.h"
 
+#include <linux/futex.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstdint>
 
 #include <algorithm>
 #include <chrono>
@@ -375,28 +380,68 @@ void record(Sim& s, Shared& sh, const SegResult& r, SegResult& out) {
   out = r;
 }
 
+// ---------------------------------------------------------------- held candidates
+//
+// A candidate's process, once it has its result, waits for a word from the decision point: end,
+// or go on searching from its landing. So the best candidate needs no replay.
+
+constexpr int kMaxCands = 16;
+enum Command : int { kNoWord = 0, kEnd = 1, kGoOn = 2 };
+
+struct Held {
+  int done[kMaxCands];  // the candidate has its result
+  int cmd[kMaxCands];   // the word for it
+  int waiting[kMaxCands];  // its process is alive and waiting for the word
+};
+
+long futex(int* addr, int op, int val) { return syscall(SYS_futex, addr, op, val, nullptr, nullptr, 0); }
+
+void waitFor(int* addr, int unset) {
+  while (__atomic_load_n(addr, __ATOMIC_ACQUIRE) == unset) futex(addr, FUTEX_WAIT, unset);
+}
+
+void setAndWake(int* addr, int value) {
+  __atomic_store_n(addr, value, __ATOMIC_RELEASE);
+  futex(addr, FUTEX_WAKE, INT32_MAX);
+}
+
+constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
+
+
 // Simulates every candidate of one wait. They share the wait, the ground kick and the flight up
 // to their air kick, so one trunk plays that once and forks each candidate off at its air kick:
 // one at a time on the solve's own core, side by side on cores borrowed while they are idle.
-void evaluate(Sim& s, Shared& sh, const std::vector<Candidate>& cands, SegResult* out) {
-  pid_t trunk = fork();
-  if (trunk < 0) {
-    for (size_t i = 0; i < cands.size(); ++i) out[i] = {};
-    return;
-  }
-  if (trunk > 0) {
-    int st = 0;
-    waitpid(trunk, &st, 0);
-    return;
-  }
-  std::vector<pid_t> borrowed;
-  auto finishTrunk = [&] {
-    for (pid_t p : borrowed) {
-      int st = 0;
-      waitpid(p, &st, 0);
-      returnSlot();
+// Runs in the trunk process; writes one byte to `ready` when every result is in, then waits for
+// the candidates and exits with the search result of the one told to go on.
+[[noreturn]] void trunk(Sim& s, Shared& sh, const Limits& lim, const std::vector<Candidate>& cands, SegResult* out,
+                        Held& held, int ready) {
+  std::vector<std::pair<size_t, pid_t>> kids;
+  auto finish = [&]() {
+    std::vector<bool> reaped(kids.size(), false);
+    for (size_t j = 0; j < kids.size(); ++j) {
+      auto [k, pid] = kids[j];
+      while (!__atomic_load_n(&held.done[k], __ATOMIC_ACQUIRE)) {
+        int st = 0;
+        if (waitpid(pid, &st, WNOHANG) == pid) {  // died without a result
+          reaped[j] = true;
+          break;
+        }
+        timespec ts{0, 20'000'000};
+        syscall(SYS_futex, &held.done[k], FUTEX_WAIT, 0, &ts, nullptr, 0);
+      }
     }
-    _exit(0);
+    char byte = 1;
+    ssize_t w = write(ready, &byte, 1);
+    (void)w;
+    close(ready);
+    int code = kNobodyWent;
+    for (size_t j = 0; j < kids.size(); ++j) {
+      if (reaped[j]) continue;
+      int st = 0;
+      waitpid(kids[j].second, &st, 0);
+      if (WIFEXITED(st) && WEXITSTATUS(st) != kNobodyWent) code = WEXITSTATUS(st);
+    }
+    _exit(code);
   };
   std::vector<bool> open(cands.size(), true);
   auto endAll = [&](const SegResult& r) {
@@ -405,7 +450,7 @@ void evaluate(Sim& s, Shared& sh, const std::vector<Candidate>& cands, SegResult
         record(s, sh, r, out[i]);
         open[i] = false;
       }
-    finishTrunk();
+    finish();
   };
   int64_t kickFrame = 0;
   if (auto r = waitAndKick(s, cands.empty() ? 0 : cands[0].wait, kickFrame)) endAll(*r);
@@ -426,28 +471,46 @@ void evaluate(Sim& s, Shared& sh, const std::vector<Candidate>& cands, SegResult
       std::fflush(stdout);
       pid_t pid = fork();
       if (pid == 0) {
+        close(ready);
         Flight f{kickFrame, cands[k].air};
-        record(s, sh, fly(s, f, i), out[k]);
-        _exit(0);
+        SegResult r = fly(s, f, i);
+        record(s, sh, r, out[k]);
+        if (extra) returnSlot();
+        __atomic_store_n(&held.waiting[k], 1, __ATOMIC_RELEASE);
+        setAndWake(&held.done[k], 1);
+        waitFor(&held.cmd[k], kNoWord);
+        if (held.cmd[k] == kGoOn && r.kind == SegKind::Settled) _exit(expand(s, sh, lim, r.x));
+        _exit(kNobodyWent);
       }
       if (pid < 0) {
         if (extra) returnSlot();
         out[k] = {};
-      } else if (extra) {
-        borrowed.push_back(pid);
-      } else {
-        int st = 0;
-        waitpid(pid, &st, 0);
+        held.done[k] = 1;
+        continue;
+      }
+      kids.push_back({k, pid});
+      // Without a borrowed core the trunk lends its own and waits.
+      if (!extra) {
+        while (!__atomic_load_n(&held.done[k], __ATOMIC_ACQUIRE)) {
+          int st = 0;
+          if (waitpid(pid, &st, WNOHANG) == pid) {
+            kids.pop_back();
+            break;
+          }
+          timespec ts{0, 20'000'000};
+          syscall(SYS_futex, &held.done[k], FUTEX_WAIT, 0, &ts, nullptr, 0);
+        }
       }
     }
     if (mineDone && rel >= lastAir) break;
-    if (solvedYet(sh)) finishTrunk();
+    if (solvedYet(sh)) break;
     if (!mineDone) {
       if (auto r = flyStep(s, mine)) {
         mineDone = r;
         if (own < cands.size()) {
           record(s, sh, *r, out[own]);
           open[own] = false;
+          held.done[own] = 1;
         }
         // The game ended: every candidate still to fork would have ended the same way first.
         if (r->kind == SegKind::Fail || r->kind == SegKind::Win) endAll(*r);
@@ -462,8 +525,12 @@ void evaluate(Sim& s, Shared& sh, const std::vector<Candidate>& cands, SegResult
     open[own] = false;
   }
   for (size_t k = 0; k < cands.size(); ++k)
-    if (open[k]) out[k] = finishSeg(s, SegKind::Invalid);
-  finishTrunk();
+    if (open[k]) {
+      out[k] = finishSeg(s, SegKind::Invalid);
+      open[k] = false;
+    }
+  finish();
+  _exit(kNobodyWent);  // not reached: finish ends the process
 }
 
 int expand(Sim& s, Shared& sh, const Limits& lim, float here) {
@@ -478,41 +545,74 @@ int expand(Sim& s, Shared& sh, const Limits& lim, float here) {
     std::vector<Candidate> cands;
     for (int a : round.airs) cands.push_back({round.wait, a});
     SegResult* res = sharedNew<SegResult>(cands.size());
-    if (!res) return kAborted;
-    evaluate(s, sh, cands, res);
-    if (solvedYet(sh)) {
+    Held* held = sharedNew<Held>();
+    int fds[2];
+    if (!res || !held || cands.size() > kMaxCands || pipe(fds) != 0) {
       sharedDelete(res, cands.size());
-      return kSolved;
+      sharedDelete(held);
+      return kAborted;
     }
-    std::vector<size_t> order;
-    for (size_t i = 0; i < cands.size(); ++i)
-      if (res[i].kind == SegKind::Settled && res[i].x > here - 2.f) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-      if (res[a].x != res[b].x) return res[a].x > res[b].x;
-      return res[a].frame < res[b].frame;
-    });
+    std::fflush(stdout);
+    pid_t t = fork();
+    if (t == 0) {
+      close(fds[0]);
+      trunk(s, sh, lim, cands, res, *held, fds[1]);
+    }
+    close(fds[1]);
+    if (t > 0) {
+      char byte;
+      ssize_t r = read(fds[0], &byte, 1);
+      (void)r;
+    }
+    close(fds[0]);
     std::vector<size_t> chosen;
-    for (size_t i : order)
-      if (chosen.size() < kBeam && visit(sh, res[i].key)) chosen.push_back(i);
+    if (t > 0 && !solvedYet(sh)) {
+      std::vector<size_t> order;
+      for (size_t i = 0; i < cands.size(); ++i)
+        if (res[i].kind == SegKind::Settled && res[i].x > here - 2.f) order.push_back(i);
+      std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (res[a].x != res[b].x) return res[a].x > res[b].x;
+        return res[a].frame < res[b].frame;
+      });
+      for (size_t i : order)
+        if (chosen.size() < kBeam && visit(sh, res[i].key)) chosen.push_back(i);
+    }
+    // The best candidate's process searches on from where it stands; the others end.
+    const bool goes = !chosen.empty() && __atomic_load_n(&held->waiting[chosen[0]], __ATOMIC_ACQUIRE);
+    for (size_t k = 0; k < cands.size(); ++k) setAndWake(&held->cmd[k], goes && k == chosen[0] ? kGoOn : kEnd);
+    int firstRc = kExhausted;
+    if (t > 0) {
+      int st = 0;
+      waitpid(t, &st, 0);
+      if (WIFEXITED(st) && WEXITSTATUS(st) != kNobodyWent) firstRc = WEXITSTATUS(st);
+    }
     std::vector<SegResult> picked;
-    for (size_t i : chosen) picked.push_back(res[i]);
     std::vector<Candidate> pickedCands;
-    for (size_t i : chosen) pickedCands.push_back(cands[i]);
+    for (size_t i : chosen) {
+      picked.push_back(res[i]);
+      pickedCands.push_back(cands[i]);
+    }
     sharedDelete(res, cands.size());
+    sharedDelete(held);
+    if (t < 0) return kAborted;
+    if (solvedYet(sh)) return kSolved;
 
     for (size_t k = 0; k < picked.size(); ++k) {
-      pid_t pid = fork();
-      if (pid == 0) {
-        // Replays the candidate to stand in its landing state, then searches on from there.
-        SegResult r = playSegment(s, pickedCands[k]);
-        if (r.kind != SegKind::Settled) _exit(kExhausted);
-        _exit(expand(s, sh, lim, r.x));
+      int rc = firstRc;
+      if (k > 0 || !goes) {
+        pid_t pid = fork();
+        if (pid == 0) {
+          // Replays the candidate to stand in its landing state, then searches on from there.
+          SegResult r = playSegment(s, pickedCands[k]);
+          if (r.kind != SegKind::Settled) _exit(kExhausted);
+          _exit(expand(s, sh, lim, r.x));
+        }
+        if (pid < 0) return kAborted;
+        int st = 0;
+        waitpid(pid, &st, 0);
+        rc = WIFEXITED(st) ? WEXITSTATUS(st) : kExhausted;
       }
-      if (pid < 0) return kAborted;
-      int st = 0;
-      waitpid(pid, &st, 0);
       if (solvedYet(sh)) return kSolved;
-      int rc = WIFEXITED(st) ? WEXITSTATUS(st) : kExhausted;
       if (rc == kAborted) aborted = true;
       if (aborted) return kAborted;
     }
