@@ -230,19 +230,15 @@ void findFinish(Sim& s, const std::string& finishName) {
 
 // ---------------------------------------------------------------- one kick sequence
 
-// Kick sequences tried at a decision point, in rounds: an immediate kick with a few air kick
-// timings first, the timings in between only when those lead nowhere, then later kicks (a wait
-// lets movers come round and launchers throw).
+// Kick sequences tried at a decision point, in rounds: an immediate kick first, then later ones
+// (a wait lets movers come round and launchers throw). Every air kick timing is tried in each
+// round: trying a few first saves a tenth of the search but skips rides the levels are built for.
 struct Round {
   int wait;
   std::vector<int> airs;  // frames after the ground kick; -1: no air kick
 };
-const std::vector<Round> kRounds = {
-    {0, {-1, 14, 26, 38, 50}},
-    {0, {6, 10, 18, 22, 30, 34, 42, 46, 56}},
-    {20, {-1, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 56}},
-    {50, {-1, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 56}},
-};
+const std::vector<int> kAirs = {-1, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 56};
+const std::vector<Round> kRounds = {{0, kAirs}, {20, kAirs}, {50, kAirs}};
 constexpr int kSegmentFrames = 720;
 
 struct Candidate {
