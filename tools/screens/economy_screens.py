@@ -54,9 +54,13 @@ def image(sprite=None, raycast=False, color=None, aspect=False):
     return {"type": "Image", "fields": f}
 
 
-def text(s, size, color="#ffffff", align=4):
-    return {"type": "Text", "fields": {"text": s, "fontSize": size, "alignment": align, "color": color,
-                                       "raycastTarget": False}}
+def text(s, size, color="#ffffff", align=4, fit=False):
+    """fit: one line, shrunk to the box when it is wider (numbers that grow, words in other languages)."""
+    f = {"text": s, "fontSize": size, "alignment": align, "color": color, "raycastTarget": False}
+    if fit:
+        f["wrap"] = False
+        f["shrinkToFit"] = True
+    return {"type": "Text", "fields": f}
 
 
 def localize(ja, zh, ja_size=None, zh_size=None):
@@ -111,7 +115,7 @@ def button(calls=None, interactable=True):
 
 
 def label(en, ja, zh, size=84, ja_size=None, zh_size=None, color="#ffffff", name="Label", stretch_rt=None):
-    return obj(name, [stretch_rt or rt(stretch=True), text(en, size, color), outline(4, 8),
+    return obj(name, [stretch_rt or rt(stretch=True), text(en, size, color, fit=True), outline(4, 8),
                       localize(ja, zh, ja_size or int(size * 0.86), zh_size or int(size * 0.9))])
 
 
@@ -125,13 +129,19 @@ def pill_button(name, sprite, anchor, pos, size, calls, en, ja, zh, active=True,
 
 
 def bonus_button(name, anchor, pos, size, text_name, active=True, extra=None):
-    """A violet movie button: animated movie icon on the left, "+N" with a coin on the right."""
-    w = size[0]
+    """A violet movie button: animated movie icon, a coin and "+N" in a row, the row centred.
+
+    The amount is left aligned next to its coin and shrinks rather than run into the pill's end
+    (the bonus ladder reaches three digits)."""
+    movie_w, coin_w, amount_w = 110, 80, min(190, size[0] - 290)
+    left = -(movie_w + 12 + coin_w + 10 + amount_w) / 2
     kids = [
-        obj("MovieIcon", [rt((0.5, 0.5), (-0.31 * w, 8), (120, 100)), image("art/ui/icon_movie"),
+        obj("MovieIcon", [rt((0.5, 0.5), (left + movie_w / 2, 8), (movie_w, 92)), image("art/ui/icon_movie"),
                           {"type": "Animator", "fields": {"controller": "anim/movie_icon"}}]),
-        obj("CoinIcon", [rt((0.5, 0.5), (-0.08 * w, 8), (84, 84)), image("art/ui/icon_coin")]),
-        obj(text_name, [rt((0.5, 0.5), (0.2 * w, 8), (0.4 * w, 120)), text("+0", 80), outline(4, 8)]),
+        obj("CoinIcon", [rt((0.5, 0.5), (left + movie_w + 12 + coin_w / 2, 8), (coin_w, coin_w)),
+                         image("art/ui/icon_coin")]),
+        obj(text_name, [rt((0.5, 0.5), (left + movie_w + 12 + coin_w + 10 + amount_w / 2, 8), (amount_w, 120)),
+                        text("+0", 74, align=3, fit=True), outline(4, 8)]),
     ]
     if extra:
         kids += extra
@@ -140,21 +150,21 @@ def bonus_button(name, anchor, pos, size, text_name, active=True, extra=None):
 
 
 def title_text(name, en, ja, zh, pos, size=120, active=True, anchor=(0.5, 1), box=(1000, 200)):
-    return obj(name, [rt(anchor, pos, box), text(en, size, "#fff8e8"), outline(8, 16),
+    return obj(name, [rt(anchor, pos, box), text(en, size, "#fff8e8", fit=True), outline(8, 16),
                       localize(ja, zh, int(size * 0.85), int(size * 0.9))], active=active)
 
 
 def wallet(name, pos, anchor=(0, 1), coin_text_name="Coins"):
     return obj(name, [rt(anchor, pos, (320, 110)), image("art/ui/wallet_bg")], [
         obj("CoinIcon", [rt((0, 0.5), (58, 6), (96, 96)), image("art/ui/icon_coin")]),
-        obj(coin_text_name, [rt((0, 0.5), (200, 6), (200, 90)), text("0", 64, "#fff4c0"), outline(3, 8)]),
+        obj(coin_text_name, [rt((0, 0.5), (204, 6), (188, 90)), text("0", 64, "#fff4c0", fit=True), outline(3, 8)]),
     ])
 
 
 def skin_panel_button(name, anchor, pos, badge_name="Badge", badge_component=None, calls=None):
     kids = [
         obj("Icon", [rt((0.5, 0.5), (0, 12), (120, 120)), image("art/ui/icon_skin")]),
-        obj("Label", [rt((0.5, 0), (0, 34), (240, 70)), text("SKINS", 46, "#ffffff"), outline(3, 8),
+        obj("Label", [rt((0.5, 0), (0, 34), (190, 70)), text("SKINS", 46, "#ffffff", fit=True), outline(3, 8),
                       localize("スキン", "皮肤", 42, 44)]),
         obj(badge_name, [rt((1, 1), (-30, -30), (72, 72)), image("art/ui/badge")], active=False),
     ]
@@ -190,7 +200,7 @@ def coin_view_get():
     return obj("CoinViewGet", [rt((0.5, 1), (0, -720), (640, 200))], [
         obj("Glow", [rt(stretch=True), image("art/ui/coin_view")]),
         obj("CoinIcon", [rt((0.5, 0.5), (-120, 4), (130, 130)), image("art/ui/icon_coin")]),
-        obj("GetCoin", [rt((0.5, 0.5), (90, 4), (300, 160)), text("+0", 110, "#fff4c0"), outline(6, 12)]),
+        obj("GetCoin", [rt((0.5, 0.5), (90, 4), (300, 160)), text("+0", 110, "#fff4c0", fit=True), outline(6, 12)]),
     ], active=False)
 
 
@@ -210,6 +220,16 @@ def preview_set(name, active, scale):
                                            {"type": "Animator", "fields": {"controller": "anim/preview_jump"}},
                                            {"type": "ChangeSpriteAnimation"}], active=(i == 0)))
     return obj(name, [rt((0.5, 0.5), (0, 0), (400, 460))], imgs, scale=scale)
+
+
+# The preview, the name, the pages and the dots keep together in the middle of the panel: on a
+# taller screen the spare height goes above and below them, not all between the dots and the
+# buttons. Positions are given from the top of a 1920-unit-tall reference.
+MID = (0.5, 0.5)
+
+
+def mid(from_top):
+    return 960 + from_top
 
 
 def skin_panel_template():
@@ -237,15 +257,15 @@ def skin_panel_template():
             title_text("Header", "SKINS", "スキン", "皮肤", (0, -150), 96, box=(600, 130)),
             obj("closeSkinPanelButton", [rt((1, 1), (-100, -150), (140, 140)), image("art/ui/icon_close", raycast=True),
                                          button([btn_sound()])]),
-            obj("Pedestal", [rt((0.5, 1), (0, -610), (380, 114)), image("art/ui/pedestal")]),
-            obj("Preview", [rt((0.5, 1), (0, -410), (400, 460)),
+            obj("Pedestal", [rt(MID, (0, mid(-610)), (380, 114)), image("art/ui/pedestal")]),
+            obj("Preview", [rt(MID, (0, mid(-410)), (400, 460)),
                             {"type": "Animator", "fields": {"controller": "anim/skin_preview"}},
                             {"type": "ChangeSpriteAnimation"}], [
                 preview_set("TableVegImg", True, None),
                 preview_set("TableVegImgNext", True, [0, 0, 1]),
             ]),
-            obj("SkinName", [rt((0.5, 1), (0, -705), (800, 100)), text("Veggo", 72, "#fff8e8"), outline(5, 12)]),
-            obj("Pages", [rt((0.5, 1), (0, -1185), (1000, 840)), image("art/ui/panel", raycast=True, color="#fffaf2"),
+            obj("SkinName", [rt(MID, (0, mid(-705)), (800, 100)), text("Veggo", 72, "#fff8e8", fit=True), outline(5, 12)]),
+            obj("Pages", [rt(MID, (0, mid(-1185)), (1000, 840)), image("art/ui/panel", raycast=True, color="#fffaf2"),
                           {"type": "UIMask"},
                           {"type": "PageScrollRect", "fields": {"content": {"path": "./Content", "component": "RectTransform"},
                                                                 "inertia": False}}], [
@@ -253,13 +273,14 @@ def skin_panel_template():
                                 {"type": "GridLayout", "fields": {"cellSize": [1000, 840], "spacing": [0, 0],
                                                                   "constraint": 2, "constraintCount": 1}}], pages),
             ]),
-            obj("PageDots", [rt((0.5, 1), (0, -1640), (320, 60))], dots),
+            obj("PageDots", [rt(MID, (0, mid(-1640)), (320, 60))], dots),
             obj("buyButton", [rt((0.5, 0), (-255, 140), (460, 180)), image("art/ui/button_start", raycast=True),
                               button([btn_sound()])], [
-                obj("Label", [rt((0.5, 0.5), (-90, 8), (220, 120)), text("GET", 64), outline(4, 8),
+                obj("Label", [rt((0.5, 0.5), (-112, 8), (176, 120)), text("GET", 64, align=5, fit=True), outline(4, 8),
                               localize("ガチャ", "扭蛋", 58, 60)]),
-                obj("CoinIcon", [rt((0.5, 0.5), (50, 8), (70, 70)), image("art/ui/icon_coin")]),
-                obj("GachaCost", [rt((0.5, 0.5), (150, 8), (150, 110)), text("50", 70), outline(4, 8)]),
+                obj("CoinIcon", [rt((0.5, 0.5), (18, 8), (70, 70)), image("art/ui/icon_coin")]),
+                obj("GachaCost", [rt((0.5, 0.5), (128, 8), (130, 110)), text("50", 66, align=3, fit=True),
+                                  outline(4, 8)]),
             ]),
             bonus_button("skinPanelAdGetCoinButton", (0.5, 0), (255, 140), (460, 180), "AdGetCoin"),
             timer,
@@ -276,7 +297,7 @@ def new_get_template():
             title_text("Title", "NEW SKIN!", "新しいスキン！", "新皮肤！", (0, -100), 96, box=(820, 150)),
             obj("Rays", [rt((0.5, 0.5), (0, 60), (640, 640)), image("art/ui/rays")]),
             obj("NewGetVegImg", [rt((0.5, 0.5), (0, 60), (300, 620))], imgs),
-            obj("NewGetName", [rt((0.5, 0), (0, 330), (800, 110)), text("Veggo", 76, TEXT_DARK)]),
+            obj("NewGetName", [rt((0.5, 0), (0, 330), (800, 110)), text("Veggo", 76, TEXT_DARK, fit=True)]),
             pill_button("closeNewGetPanelButton", "art/ui/button_start", (0.5, 0), (0, 150), (520, 180), [btn_sound()],
                         "OK", "OK", "好的"),
         ]),
@@ -309,14 +330,14 @@ def level_complete(confetti):
         obj("Buttons", [rt(stretch=True), {"type": "SafeArea"}], [
             title_text("ClearTitle", "LEVEL CLEAR!", "クリア！", "过关！", (0, -470), 130, box=(1040, 220)),
             coin_view_get(),
-            bonus_button("clearAdGetCoinButton", (0.5, 0), (0, 720), (640, 200), "ClearAdGetCoin", active=False),
-            pill_button("tapToContinueOrange", "art/ui/button_orange", (0.5, 0), (0, 720), (640, 200),
+            bonus_button("clearAdGetCoinButton", (0.5, 0), (0, 720), (600, 200), "ClearAdGetCoin", active=False),
+            pill_button("tapToContinueOrange", "art/ui/button_orange", (0.5, 0), (0, 720), (600, 200),
                         [call("/Canvas/LevelComplete", "LevelComplete", "loadNextScene"), btn_sound()],
                         "NEXT", "つぎへ", "下一关", active=False),
             pill_button("tapToContinue", "art/ui/button_start", (0.5, 0), (0, 440), (600, 200),
                         [call("/Canvas/LevelComplete", "LevelComplete", "loadNextScene"), btn_sound()],
                         "NEXT", "つぎへ", "下一关", active=False),
-            skin_panel_button("openSkinPanelButton", (0, 0), (120, 640),
+            skin_panel_button("openSkinPanelButton", (0, 0), (115, 640),
                               badge_component={"type": "ActiveMirror", "fields": {
                                   "source": "/Canvas/Title/openSkinPanelButton/Badge",
                                   "target": "./Badge"}},
@@ -341,10 +362,11 @@ def level_fail():
         dim(),
         obj("Buttons", [rt(stretch=True), {"type": "SafeArea"}], [
             # The medium rectangle takes the middle of the screen: words above it, buttons below.
-            title_text("FailTitle", "FAILED", "しっぱい…", "失败了", (0, -385), 110, box=(1040, 150)),
-            obj("CompleteText", [rt((0.5, 1), (0, -480), (1000, 100)), text("0% Complete", 80, "#ffe08a"), outline(5, 12)],
+            title_text("FailTitle", "FAILED", "しっぱい…", "失败了", (0, -365), 110, box=(1040, 150)),
+            obj("CompleteText", [rt((0.5, 1), (0, -470), (1000, 100)), text("0% Complete", 80, "#ffe08a", fit=True),
+                                 outline(5, 12)],
                 active=False),
-            obj("TapToContinueText", [rt((0.5, 1), (0, -555), (900, 60)), text("Tap RETRY to try again", 44, "#fff8e8"),
+            obj("TapToContinueText", [rt((0.5, 1), (0, -547), (900, 60)), text("Tap RETRY to try again", 44, "#fff8e8", fit=True),
                                       outline(3, 8), localize("リトライでもういちど", "点击重试", 42, 42)], active=False),
             bonus_button("failedAdGetCoinButton", (0.5, 0), (0, 485), (560, 170), "FailedAdGetCoin"),
             pill_button("continueButton", "art/ui/button_start", (0.5, 0), (0, 275), (560, 180),
@@ -366,7 +388,7 @@ def continue_level():
         dim(),
         obj("Buttons", [rt(stretch=True), {"type": "SafeArea"}], [
             title_text("ContinueTitle", "CONTINUE?", "コンティニュー？", "继续？", (0, -470), 124, box=(1040, 220)),
-            obj("Hint", [rt((0.5, 1), (0, -640), (960, 100)), text("Watch a movie and carry on from here", 48, "#fff8e8"),
+            obj("Hint", [rt((0.5, 1), (0, -640), (960, 100)), text("Watch a movie and carry on from here", 48, "#fff8e8", fit=True),
                          outline(3, 8), localize("動画を見て、ここから再開", "看视频，从这里继续", 46, 46)]),
             obj("continueButton", [rt((0.5, 0), (0, 760), (680, 220)), image("art/ui/button_bonus", raycast=True),
                                    button([call("/Canvas/ContinueLevel", "ContinuePanel", "PushContinue"), btn_sound()])], [
@@ -376,7 +398,7 @@ def continue_level():
             ]),
             obj("noContinueButton", [rt((0.5, 0), (0, 420), (560, 120)), image(None, raycast=True, color="#00000000"),
                                      button([call("/Canvas/ContinueLevel", "ContinuePanel", "levelFail"), btn_sound()])], [
-                obj("Label", [rt(stretch=True), text("No thanks", 60, "#fff8e8"), outline(3, 8),
+                obj("Label", [rt(stretch=True), text("No thanks", 60, "#fff8e8", fit=True), outline(3, 8),
                               localize("いいえ、けっこうです", "不用了", 52, 56)]),
             ], active=False),
         ]),
