@@ -264,7 +264,7 @@ void Engine::destroy(Object* o, float delay) {
 }
 
 void Engine::releaseRiders(Object& o) {
-  if (clearing_) return;
+  if (clearing_ || unloading_) return;
   std::vector<Ref<Object>> riders;
   std::vector<Object*> stack(o.children_.begin(), o.children_.end());
   while (!stack.empty()) {
@@ -391,8 +391,11 @@ void Engine::clear() {
 void Engine::loadScene(std::string name) { pendingScene_ = std::move(name); }
 
 bool Engine::loadSceneNow(const std::string& name) {
+  // Riders go down with the old scene, even if a hook deactivates or destroys their carrier.
+  unloading_ = true;
   for (auto* r : roots())
     if (!r->keptAcrossLoads()) destroyNow(r);
+  unloading_ = false;
   firstFrameQueue_.erase(
       std::remove_if(firstFrameQueue_.begin(), firstFrameQueue_.end(), [](const Ref<Component>& r) { return !r; }),
       firstFrameQueue_.end());

@@ -238,6 +238,7 @@ class Engine {
   int targetFrameRate_ = 60;
   bool quit_ = false;
   bool clearing_ = false;
+  bool unloading_ = false;  // the old scene's objects are being destroyed
   bool drawing_ = true;
   uint64_t componentsVersion_ = 0;
   mutable std::vector<TypedList> typed_;

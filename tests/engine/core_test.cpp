@@ -308,6 +308,13 @@ TEST(Transforms, SetParentKeepsWorldPoseAndParentToNothing) {
   EXPECT_EQ(c->parent(), nullptr);
 }
 
+struct OnDeactivateHook : Component {
+  std::function<void()> hook;
+  void onDeactivate() override {
+    if (hook) hook();
+  }
+};
+
 TEST(Transforms, RidersLeaveADeactivatedOrDestroyedAncestorButNotASceneLoad) {
   struct Case {
     const char* name;
@@ -318,6 +325,12 @@ TEST(Transforms, RidersLeaveADeactivatedOrDestroyedAncestorButNotASceneLoad) {
       {"deactivated", [](Engine&, Object* o) { o->setActive(false); }, true},
       {"destroyed", [](Engine& e, Object* o) { e.destroy(o); }, true},
       {"scene load", [](Engine& e, Object*) { e.loadSceneNow("Next"); }, false},
+      {"scene load whose hook deactivates the carrier",
+       [](Engine& e, Object* o) {
+         o->addComponent<OnDeactivateHook>()->hook = [o] { o->children().front()->setActive(false); };
+         e.loadSceneNow("Next");
+       },
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
