@@ -344,6 +344,11 @@ bool Painter::drawQuad(SDL_Texture* tex, const SDL_Vertex* v) {
   }
   Vec2 c = (px(a) + px(b)) * 0.5f;
   bool straight = std::fabs(angle) < 0.01;
+  // Straight: the corners' own coordinates, so a neighbour sharing an edge rounds it the same.
+  float left = std::min({a.position.x, b.position.x, s1.position.x, s2.position.x});
+  float right = std::max({a.position.x, b.position.x, s1.position.x, s2.position.x});
+  float top = std::min({a.position.y, b.position.y, s1.position.y, s2.position.y});
+  float bottom = std::max({a.position.y, b.position.y, s1.position.y, s2.position.y});
 
   // Nothing of it on the target: skip.
   float reach = straight ? 0.f : 0.5f * std::sqrt(w * w + h * h);
@@ -354,7 +359,7 @@ bool Painter::drawQuad(SDL_Texture* tex, const SDL_Vertex* v) {
   const SDL_Color col = a.color;
   if (!tex) {
     if (!straight) return false;
-    SDL_Rect dst = pixelRect(c.x - 0.5f * w, c.y - 0.5f * h, c.x + 0.5f * w, c.y + 0.5f * h);
+    SDL_Rect dst = pixelRect(left, top, right, bottom);
     if (dst.w <= 0 || dst.h <= 0) return true;
     SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
     SDL_RenderFillRect(r_, &dst);
@@ -373,7 +378,7 @@ bool Painter::drawQuad(SDL_Texture* tex, const SDL_Vertex* v) {
   auto flip = static_cast<SDL_RendererFlip>((flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0));
   if (straight) {
     // Whole pixels, rounded edge by edge, so neighbouring pieces meet without a gap.
-    SDL_Rect dst = pixelRect(c.x - 0.5f * w, c.y - 0.5f * h, c.x + 0.5f * w, c.y + 0.5f * h);
+    SDL_Rect dst = pixelRect(left, top, right, bottom);
     if (dst.w <= 0 || dst.h <= 0) return true;
     constexpr float whole = 1e-4f;
     if (artId_ && uvMin.x <= whole && uvMin.y <= whole && uvMax.x >= 1 - whole && uvMax.y >= 1 - whole)
