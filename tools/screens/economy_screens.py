@@ -19,6 +19,11 @@ PAGES = 4
 PER_PAGE = 16  # 4 x 4
 TEXT_DARK = "#5b3d26"
 OUTLINE = [0.36, 0.2, 0.1, 1]
+# The two result screens' bonuses (scene values) and the top of the skin panel's bonus ladder
+# (game code), for sizing the amounts' boxes.
+CLEAR_AD_GET_COIN = 50
+FAILED_AD_GET_COIN = 30
+SKIN_PANEL_BONUS_TOP = 380
 
 
 def skin_art(i):
@@ -128,20 +133,24 @@ def pill_button(name, sprite, anchor, pos, size, calls, en, ja, zh, active=True,
                active=active)
 
 
-def bonus_button(name, anchor, pos, size, text_name, active=True, extra=None):
+def bonus_button(name, anchor, pos, size, text_name, digits, active=True, extra=None):
     """A violet movie button: animated movie icon, a coin and "+N" in a row, the row centred.
 
-    The amount is left aligned next to its coin and shrinks rather than run into the pill's end
-    (the bonus ladder reaches three digits)."""
-    movie_w, coin_w, amount_w = 110, 80, min(190, size[0] - 290)
-    left = -(movie_w + 12 + coin_w + 10 + amount_w) / 2
+    The row grows with the button; the amount's box is made for `digits` digits, left aligned
+    next to its coin, and a longer amount shrinks rather than run into the pill's end."""
+    k = max(1.0, min(1.25, size[0] / 460))
+    movie_w, movie_h, coin_w, font = 110 * k, 92 * k, 80 * k, int(74 * k)
+    gap1, gap2 = 12 * k, 10 * k
+    # "+" is about 0.84 of the font size wide and a digit 0.64 in the game's font.
+    amount_w = min((0.84 + 0.64 * digits) * font + 8, size[0] - 80 - movie_w - gap1 - coin_w - gap2)
+    left = -(movie_w + gap1 + coin_w + gap2 + amount_w) / 2
     kids = [
-        obj("MovieIcon", [rt((0.5, 0.5), (left + movie_w / 2, 8), (movie_w, 92)), image("art/ui/icon_movie"),
+        obj("MovieIcon", [rt((0.5, 0.5), (left + movie_w / 2, 8), (movie_w, movie_h)), image("art/ui/icon_movie"),
                           {"type": "Animator", "fields": {"controller": "anim/movie_icon"}}]),
-        obj("CoinIcon", [rt((0.5, 0.5), (left + movie_w + 12 + coin_w / 2, 8), (coin_w, coin_w)),
+        obj("CoinIcon", [rt((0.5, 0.5), (left + movie_w + gap1 + coin_w / 2, 8), (coin_w, coin_w)),
                          image("art/ui/icon_coin")]),
-        obj(text_name, [rt((0.5, 0.5), (left + movie_w + 12 + coin_w + 10 + amount_w / 2, 8), (amount_w, 120)),
-                        text("+0", 74, align=3, fit=True), outline(4, 8)]),
+        obj(text_name, [rt((0.5, 0.5), (left + movie_w + gap1 + coin_w + gap2 + amount_w / 2, 8), (amount_w, 120)),
+                        text("+0", font, align=3, fit=True), outline(4, 8)]),
     ]
     if extra:
         kids += extra
@@ -282,7 +291,8 @@ def skin_panel_template():
                 obj("GachaCost", [rt((0.5, 0.5), (128, 8), (130, 110)), text("50", 66, align=3, fit=True),
                                   outline(4, 8)]),
             ]),
-            bonus_button("skinPanelAdGetCoinButton", (0.5, 0), (255, 140), (460, 180), "AdGetCoin"),
+            bonus_button("skinPanelAdGetCoinButton", (0.5, 0), (255, 140), (460, 180), "AdGetCoin",
+                         len(str(SKIN_PANEL_BONUS_TOP))),
             timer,
         ]),
     ])
@@ -330,7 +340,8 @@ def level_complete(confetti):
         obj("Buttons", [rt(stretch=True), {"type": "SafeArea"}], [
             title_text("ClearTitle", "LEVEL CLEAR!", "クリア！", "过关！", (0, -470), 130, box=(1040, 220)),
             coin_view_get(),
-            bonus_button("clearAdGetCoinButton", (0.5, 0), (0, 720), (600, 200), "ClearAdGetCoin", active=False),
+            bonus_button("clearAdGetCoinButton", (0.5, 0), (0, 720), (600, 200), "ClearAdGetCoin",
+                         len(str(CLEAR_AD_GET_COIN)), active=False),
             pill_button("tapToContinueOrange", "art/ui/button_orange", (0.5, 0), (0, 720), (600, 200),
                         [call("/Canvas/LevelComplete", "LevelComplete", "loadNextScene"), btn_sound()],
                         "NEXT", "つぎへ", "下一关", active=False),
@@ -368,7 +379,8 @@ def level_fail():
                 active=False),
             obj("TapToContinueText", [rt((0.5, 1), (0, -547), (900, 60)), text("Tap RETRY to try again", 44, "#fff8e8", fit=True),
                                       outline(3, 8), localize("リトライでもういちど", "点击重试", 42, 42)], active=False),
-            bonus_button("failedAdGetCoinButton", (0.5, 0), (0, 485), (560, 170), "FailedAdGetCoin"),
+            bonus_button("failedAdGetCoinButton", (0.5, 0), (0, 485), (560, 170), "FailedAdGetCoin",
+                           len(str(FAILED_AD_GET_COIN))),
             pill_button("continueButton", "art/ui/button_start", (0.5, 0), (0, 275), (560, 180),
                         [call("/Canvas/LevelFail", "LevelFail", "SameScene"), btn_sound()],
                         "RETRY", "もういちど", "再试一次", interactable=False),
@@ -421,7 +433,7 @@ def economy_object():
                                 {"path": "/Canvas/CoinEffect/WalletBG/Coins", "component": "Text"}],
             "getCoinText": {"path": "/Canvas/LevelComplete/Buttons/CoinViewGet/GetCoin", "component": "Text"},
             "notificationBadge": "/Canvas/Title/openSkinPanelButton/Badge",
-            "clearAdGetCoin": 50, "failedAdGetCoin": 30, "ClearCoin": 20}},
+            "clearAdGetCoin": CLEAR_AD_GET_COIN, "failedAdGetCoin": FAILED_AD_GET_COIN, "ClearCoin": 20}},
         {"type": "SkinSelector", "fields": {
             "SkinPanel": "/Canvas/SkinPanel",
             "NewGetPanel": "/Canvas/NewGetPanel",
