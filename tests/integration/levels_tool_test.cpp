@@ -229,18 +229,9 @@ std::set<std::string> propsOfRoom(const std::string& id) {
   return out;
 }
 
-}  // namespace
-
-// Every prop template stands in some level that the tool wins and whose schedule then plays to
-// the finish in the game itself.
-TEST(LevelsTool, EveryPropKindIsInAWonLevelThatReplaysToTheFinish) {
-  std::set<std::string> kinds;
-  for (auto& e : fs::directory_iterator(fs::path(VEGGO_CONTENT_DIR) / "templates" / "props"))
-    if (e.path().extension() == ".json") kinds.insert("props/" + e.path().stem().string());
-  ASSERT_FALSE(kinds.empty());
-
+// The hand-made room templates and the random ones, as the Main scene lists them.
+void roomLists(std::vector<std::string>& handMade, std::vector<std::string>& randomRooms) {
   auto scene = nlohmann::json::parse(readFile(fs::path(VEGGO_CONTENT_DIR) / "scenes" / "Main.json"));
-  std::vector<std::string> handMade, randomRooms;
   std::vector<const nlohmann::json*> stack{&scene};
   while (!stack.empty()) {
     const nlohmann::json* o = stack.back();
@@ -252,6 +243,58 @@ TEST(LevelsTool, EveryPropKindIsInAWonLevelThatReplaysToTheFinish) {
     if (o->is_structured())
       for (auto& c : *o) stack.push_back(&c);
   }
+}
+
+}  // namespace
+
+// The shipped level list: 300 records, each of 2 to 4 existing random rooms, no two alike; and
+// every random room has a prop or is one of the first twelve.
+TEST(LevelsTool, ShippedLevelListHas300DistinctRecordsOfTwoToFourRooms) {
+  std::vector<std::string> handMade, randomRooms;
+  roomLists(handMade, randomRooms);
+  ASSERT_GE(randomRooms.size(), 30u);
+  std::ifstream list(fs::path(VEGGO_CONTENT_DIR) / "resources" / "VeggoStageId.txt");
+  std::set<std::vector<int>> seen;
+  std::vector<size_t> lengths;
+  int records = 0;
+  for (std::string line; std::getline(list, line); ++records) {
+    SCOPED_TRACE("record " + std::to_string(records) + ": " + line);
+    std::vector<int> rooms;
+    std::stringstream ss(line);
+    for (std::string piece; std::getline(ss, piece, ',');) {
+      int k = std::atoi(piece.c_str());
+      if (k < 0) continue;
+      EXPECT_LT(k, static_cast<int>(randomRooms.size()));
+      rooms.push_back(k);
+    }
+    EXPECT_GE(rooms.size(), 2u);
+    EXPECT_LE(rooms.size(), 4u);
+    EXPECT_TRUE(seen.insert(rooms).second) << "a second record alike";
+    lengths.push_back(rooms.size());
+  }
+  EXPECT_EQ(records, 300);
+  // Later records are longer: the last hundred have more rooms than the first hundred.
+  ASSERT_EQ(lengths.size(), 300u);
+  size_t first = 0, last = 0;
+  for (size_t i = 0; i < 100; ++i) {
+    first += lengths[i];
+    last += lengths[200 + i];
+  }
+  EXPECT_LT(first + 50, last);
+  for (size_t k = 12; k < randomRooms.size(); ++k)
+    EXPECT_FALSE(propsOfRoom(randomRooms[k]).empty()) << randomRooms[k] << " has no prop";
+}
+
+// Every prop template stands in some level that the tool wins and whose schedule then plays to
+// the finish in the game itself.
+TEST(LevelsTool, EveryPropKindIsInAWonLevelThatReplaysToTheFinish) {
+  std::set<std::string> kinds;
+  for (auto& e : fs::directory_iterator(fs::path(VEGGO_CONTENT_DIR) / "templates" / "props"))
+    if (e.path().extension() == ".json") kinds.insert("props/" + e.path().stem().string());
+  ASSERT_FALSE(kinds.empty());
+
+  std::vector<std::string> handMade, randomRooms;
+  roomLists(handMade, randomRooms);
   ASSERT_FALSE(handMade.empty());
   ASSERT_FALSE(randomRooms.empty());
 
