@@ -685,6 +685,7 @@ std::string startup(Sim& s) {
 // ---------------------------------------------------------------- dead ends
 
 constexpr int kDeadEndFrames = 180;  // 3 s
+constexpr int kDeadEndPhases[] = {0, 90, 180};  // frames of play before the drops
 constexpr float kHalfWidth = 0.35f, kHalfHeight = 0.9f;
 constexpr float kSkin = 0.01f;       // built shapes are this much larger than drawn
 constexpr float kKickDrift = 2.6f;  // sideways speed of a kick
@@ -716,6 +717,15 @@ std::vector<Piece> solidPieces(WorldControl& wc) {
     }
   }
   return out;
+}
+
+bool samePieces(const std::vector<Piece>& a, const std::vector<Piece>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::fabs(a[i].x0 - b[i].x0) > 1e-3f || std::fabs(a[i].x1 - b[i].x1) > 1e-3f ||
+        std::fabs(a[i].y0 - b[i].y0) > 1e-3f || std::fabs(a[i].y1 - b[i].y1) > 1e-3f)
+      return false;
+  return true;
 }
 
 // Height from which the upright character falls freely at x: just above the highest piece under
@@ -859,12 +869,22 @@ DeadEndResult checkDeadEnds(const Target& target) {
         RoomDef& room = *wc->Rooms[1];
         const float rx = room.object().transform().position().x;
         const float x0 = rx + room.StartPointLocalPos().x, x1 = room.EndPointPos().x;
-        const std::vector<Piece> pieces = solidPieces(*wc);
-        const std::vector<Spot> spots = dropSpots(pieces, x0, x1);
         out->ran = 1;
         out->ok = 1;
+        const int64_t start = sim->frame;
+        std::vector<Piece> before;
+        // Movers are checked where they stand at the start and at two later moments of play.
+        for (int phase : kDeadEndPhases) {
+        while (sim->frame < start + phase && outcome(*sim) == Outcome::None) step(*sim);
+        if (outcome(*sim) != Outcome::None) break;
+        const std::vector<Piece> pieces = solidPieces(*wc);
+        if (phase > 0 && samePieces(pieces, before)) continue;
+        before = pieces;
+        char when[48] = "";
+        if (phase > 0) std::snprintf(when, sizeof when, ", %.1f s into the level", phase * eng::headless::kFrameTime);
+        const std::vector<Spot> spots = dropSpots(pieces, x0, x1);
         if (auto wedge = wedgeGap(pieces, x0, x1)) {
-          copyText(out->why, sizeof out->why, *wedge);
+          copyText(out->why, sizeof out->why, *wedge + when);
           out->ok = 0;
           return;
         }
@@ -915,9 +935,10 @@ DeadEndResult checkDeadEnds(const Target& target) {
           else
             msg += std::string("still airborne after 3 s with both kicks spent at ") +
                    fmt(a, sizeof a, "(%.2f, %.2f)", spot->x, spot->y);
-          copyText(out->why, sizeof out->why, msg);
+          copyText(out->why, sizeof out->why, msg + when);
           out->ok = 0;
           return;
+        }
         }
       },
       &why);
