@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/device/device.h"
 #include "engine/ui/ui.h"
 
 namespace eng::ads {
@@ -101,6 +102,21 @@ void setActive(Object* o, bool on) {
   if (o && o->activeSelf() != on) o->setActive(on);
 }
 
+// Anchors an element to the device's safe area, as a fraction of the screen.
+void fitSafeArea(Object* o) {
+  RectTransform* rt = o ? o->getComponent<RectTransform>() : nullptr;
+  const Device& d = Device::current();
+  if (!rt || d.screenWidth() <= 0 || d.screenHeight() <= 0) return;
+  RectPx a = d.safeArea();
+  float w = static_cast<float>(d.screenWidth()), h = static_cast<float>(d.screenHeight());
+  Vec2 lo{a.x / w, a.y / h};
+  Vec2 hi{(a.x + a.w) / w, (a.y + a.h) / h};
+  if (rt->anchorMin.x == lo.x && rt->anchorMin.y == lo.y && rt->anchorMax.x == hi.x && rt->anchorMax.y == hi.y) return;
+  rt->anchorMin = lo;
+  rt->anchorMax = hi;
+  rt->sync();
+}
+
 }  // namespace
 
 AdOverlay::~AdOverlay() = default;
@@ -142,12 +158,16 @@ void AdOverlay::build(Engine& engine) {
   addWords(*art, {{60, 580, 960, 130}, {60, 470, 960, 90}, {290, 232, 500, 130}, {40, 40, 90, 50}, 110, 56, 64, 40},
            1.f);
   fullArt_ = art;
-  Object* close = engine.createObject("AdClose", full);
+  // The close button and the countdown keep inside the screen's safe area (clear of a notch).
+  Object* safe = engine.createObject("AdSafeArea", full);
+  placeRect(*safe, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+  safe_ = safe;
+  Object* close = engine.createObject("AdClose", safe);
   placeRect(*close, {1, 1}, {1, 1}, {1, 1}, {-40, -60}, {120, 120});
   addImage(*close, "art/ads/close");
   close->addComponent<Button>()->addListener([this] { h_.close(); });
   close_ = close;
-  Object* count = engine.createObject("AdCountdown", full);
+  Object* count = engine.createObject("AdCountdown", safe);
   placeRect(*count, {0, 1}, {0, 1}, {0, 1}, {40, -60}, {600, 120});
   auto* text = count->addComponent<Text>();
   text->fontSize = 56;
@@ -183,6 +203,7 @@ void AdOverlay::apply(Engine& engine, const OverlayState& s) {
     setSprite(fullArt_.get(), artId(s.fullFormat, s.fullCreative));
     setWords(fullArt_.get(), s.fullCreative, true);
     if (auto* bg = full_ ? full_->getComponent<Image>() : nullptr) bg->color = kCreatives[s.fullCreative].backdrop;
+    fitSafeArea(safe_.get());
   }
   setActive(full_.get(), s.fullScreen);
   setActive(close_.get(), s.fullScreen && s.closeButton);

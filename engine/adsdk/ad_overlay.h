@@ -42,7 +42,7 @@ class AdOverlay {
  private:
   void build(Engine& engine);
   Handlers h_;
-  Ref<Object> root_, banner_, mrec_, full_, fullArt_, close_, countdown_;
+  Ref<Object> root_, banner_, mrec_, full_, fullArt_, safe_, close_, countdown_;
   OverlayState shown_;
   bool built_ = false;
 };

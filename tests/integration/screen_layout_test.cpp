@@ -1,6 +1,6 @@
 // Where the screens' buttons and words sit against the ads drawn over them, on every device
-// profile: a press meant for a button must never land on an ad instead. Geometry from the laid
-// out scene, not pixels.
+// profile: a press meant for a button must never land on an ad instead, and a full-screen ad's
+// close button must be inside the safe area. Geometry from the laid out scene, not pixels.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +48,13 @@ struct ScreenLayout : ::testing::Test {
   void TearDown() override { eng::Device::current().reset(); }
 };
 
+eng::Rect rectOf(eng::Object* o) { return o->getComponent<eng::RectTransform>()->worldRect(); }
+
+std::string describe(const eng::Rect& r) {
+  return "x " + std::to_string(r.x) + ".." + std::to_string(r.xMax()) + " y " + std::to_string(r.y) + ".." +
+         std::to_string(r.yMax());
+}
+
 TEST_F(ScreenLayout, ButtonsAndWordsStayClearOfTheAdsOnEveryDeviceProfile) {
   eng::Log::setEcho(false);
   for (const std::string& profile : eng::deviceProfileNames()) {
@@ -78,14 +85,23 @@ TEST_F(ScreenLayout, ButtonsAndWordsStayClearOfTheAdsOnEveryDeviceProfile) {
       eng::Object* ad = e.findByName(p.ad, false);
       ASSERT_NE(o, nullptr);
       ASSERT_NE(ad, nullptr) << "the ad is shown";
-      eng::Rect r = o->getComponent<eng::RectTransform>()->worldRect();
-      eng::Rect a = ad->getComponent<eng::RectTransform>()->worldRect();
+      eng::Rect r = rectOf(o), a = rectOf(ad);
       ASSERT_GT(r.w * r.h, 0.f);
       ASSERT_GT(a.w * a.h, 0.f);
       eng::Rect both = r.intersect(a);
-      EXPECT_LE(both.w * both.h, 0.f) << "element x " << r.x << ".." << r.xMax() << " y " << r.y << ".." << r.yMax()
-                                      << "; ad x " << a.x << ".." << a.xMax() << " y " << a.y << ".." << a.yMax();
+      EXPECT_LE(both.w * both.h, 0.f) << "element " << describe(r) << "; ad " << describe(a);
     }
+
+    MAXAdManager::Instance()->ShowInterstitial();
+    run(2.5f);  // its close button comes after 2 s
+    eng::Object* close = e.findByName("AdClose", false);
+    ASSERT_NE(close, nullptr);
+    eng::RectPx px = eng::Device::current().safeArea();
+    float k = eng::canvasScale();
+    eng::Rect safe{px.x / k, px.y / k, px.w / k, px.h / k};
+    eng::Rect c = rectOf(close);
+    eng::Rect inside = c.intersect(safe);
+    EXPECT_NEAR(inside.w * inside.h, c.w * c.h, 1.f) << "close button " << describe(c) << "; safe area " << describe(safe);
     e.clear();
   }
 }
