@@ -44,11 +44,12 @@ commands:
   build --start S --end E  compose level records S to E from the room templates with rising
         [--out FILE]       difficulty, keep the ones that can be won, write the level list
         [--seed N]         (default FILE: the content's resources/VeggoStageId.txt)
-verify and build replay the winning schedule stored for a level, room or record first and
-search only where it no longer wins; build stores the schedules of what it keeps.
-        [--schedules FILE] stored schedules (default: the content's levels/schedules.txt)
-        [--fresh]          ignore the stored schedules and search everything
   export [--base DIR]      write the level list as JSON lines to DIR/Assets/Resources/RandomLevels.json
+options for verify and build:
+  --schedules FILE         winning schedules stored for levels, rooms and records, replayed
+                           before any search (default: the content's levels/schedules.txt;
+                           build adds the ones it keeps)
+  --fresh                  ignore the stored schedules and search everything
 options for every command:
   --content DIR            content folder (default: the built-in one)
   --time S                 search time limit per level, seconds (default 60)
@@ -477,7 +478,11 @@ int cmdBuild(const Options& o) {
   fs::path outPath = o.out ? fs::path(*o.out) : eng::resourceDir() / "VeggoStageId.txt";
   Schedules sched = loadSchedules(o);
   std::vector<TaskResult> solved;
+  // Rooms are rated by how their search went, so they are searched even with stored schedules.
+  const bool use = sched.use;
+  sched.use = false;
   runLabelled(roomSolves(info), o.limits, &sched, &solved);
+  sched.use = use;
   std::vector<RoomRating> usable;
   for (auto& r : rateRooms(info, solved))
     if (r.solved) usable.push_back(r);
