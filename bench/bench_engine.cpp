@@ -7,6 +7,9 @@
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -16,6 +19,18 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/headless/runner.h"
 #include "game/GameSetup.h"
+
+// Counts heap allocations, so the level frame can report how many it makes.
+namespace {
+std::atomic<uint64_t> g_allocs{0};
+}  // namespace
+void* operator new(std::size_t n) {
+  ++g_allocs;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -70,15 +85,20 @@ struct LevelPlay {
 void BM_FrameLevel(benchmark::State& st) {
   LevelPlay play;
   play.restart();
+  uint64_t allocs = 0, frames = 0;
   for (auto _ : st) {
     if (play.frame >= kRoundFrames) {
       st.PauseTiming();
       play.restart();
       st.ResumeTiming();
     }
+    uint64_t before = g_allocs.load(std::memory_order_relaxed);
     play.step();
+    allocs += g_allocs.load(std::memory_order_relaxed) - before;
+    ++frames;
   }
   st.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+  st.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
 }
 BENCHMARK(BM_FrameLevel);
 

@@ -44,7 +44,9 @@ Vec3 Camera::screenToWorld(Vec3 screen) const {
 
 Camera* Camera::main(Engine& engine) {
   Camera* first = nullptr;
-  for (Camera* c : engine.findComponents<Camera>()) {
+  static thread_local std::vector<Camera*> cams;  // kept, so a frame allocates nothing
+  engine.findComponents(cams);
+  for (Camera* c : cams) {
     if (!c->isActiveAndEnabled()) continue;
     if (c->object().compareTag(kMainTag)) return c;
     if (!first) first = c;
@@ -82,7 +84,8 @@ void followTarget(VirtualCamera& v, float dt) {
 void CameraRig::lateFrame(Engine& engine) {
   const float dt = engine.time().delta();
   VirtualCamera* best = nullptr;
-  for (VirtualCamera* v : engine.findComponents<VirtualCamera>()) {
+  engine.findComponents(scratch_);
+  for (VirtualCamera* v : scratch_) {
     if (!v->isActiveAndEnabled()) continue;
     followTarget(*v, dt);
     if (!best || v->priority > best->priority ||

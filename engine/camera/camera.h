@@ -75,6 +75,7 @@ class CameraRig : public Subsystem {
 
  private:
   Ref<VirtualCamera> live_;
+  std::vector<VirtualCamera*> scratch_;  // kept, so a frame allocates nothing
 };
 
 // Registers Camera and VirtualCamera with their scene fields; safe to call again.

@@ -154,7 +154,8 @@ void RectTransform::syncIn(const Rect& parentRect) {
 void GridLayout::arrange() {
   auto* own = object().getComponent<RectTransform>();
   Rect r = own ? own->rect() : Rect{};
-  std::vector<RectTransform*> kids;
+  static thread_local std::vector<RectTransform*> kids;  // kept, so a layout allocates nothing
+  kids.clear();
   for (Object* ch : object().children())
     if (ch->activeSelf() && !ch->destroyed())
       if (auto* rt = ch->getComponent<RectTransform>()) kids.push_back(rt);
