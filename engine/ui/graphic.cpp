@@ -228,7 +228,9 @@ const std::vector<UIVertex>& Graphic::vertices() {
 }
 
 bool Graphic::rebuildIfNeeded() {
-  std::string s;
+  // The state is written into a buffer kept per thread, so an unchanged graphic allocates nothing.
+  static thread_local std::string s;
+  s.clear();
   put(s, color);
   put(s, tint_);
   put(s, metricsGeneration());
@@ -244,7 +246,7 @@ bool Graphic::rebuildIfNeeded() {
   }
   if (!dirty_ && s == state_) return false;
   dirty_ = false;
-  state_ = std::move(s);
+  state_ = s;
   VertexHelper vh;
   populateMesh(vh);
   Ref<Graphic> self(this);

@@ -346,37 +346,49 @@ void UiSystem::lateFrame(Engine& engine) {
 
 void UiSystem::draw(Engine& engine) {
   layout(engine);
-  drawList_.clear();
-  for (Canvas* canvas : rootCanvases(engine)) {
+  // Items are reused frame after frame (their vertex lists keep their room), so a steady
+  // frame allocates next to nothing.
+  size_t n = 0;
+  rootCanvases(engine, drawCanvases_);
+  for (Canvas* canvas : drawCanvases_) {
+    // A root canvas sits at the origin unscaled (pinTransform): world units are canvas units.
+    const Transform& ct = canvas->transform();
+    const bool identity = ct.position() == Vec3{} && ct.rotation() == Quat{} && ct.lossyScale() == Vec3{1, 1, 1};
     auto fn = [&](Object& o, std::optional<Rect> clip) {
-      for (Graphic* g : o.getComponents<Graphic>()) {
-        if (!g->isActiveAndEnabled()) continue;
+      // By index: a mesh effect run by vertices() may add components.
+      for (size_t ci = 0; ci < o.components().size(); ++ci) {
+        auto* g = typeMatch<Graphic>(o.components()[ci].get());
+        if (!g || !g->isActiveAndEnabled()) continue;
         const std::vector<UIVertex>& local = g->vertices();
         if (local.empty()) continue;
-        UiDrawItem item;
+        if (n == drawList_.size()) drawList_.emplace_back();
+        UiDrawItem& item = drawList_[n++];
         item.texture = g->textureKey();
         item.clip = clip;
         const Transform& t = o.transform();
         Vec3 pos = t.position(), scale = t.lossyScale();
         Quat rot = t.rotation();
+        item.vertices.clear();
         item.vertices.reserve(local.size());
         for (UIVertex v : local) {
           Vec3 world = pos + rot.rotate(Vec3::scaled(scale, v.position));
-          Vec2 c = worldToCanvas(canvas, world);
-          v.position = {c.x, c.y, v.position.z};
+          Vec2 cp = identity ? world.xy() : worldToCanvas(canvas, world);
+          v.position = {cp.x, cp.y, v.position.z};
           item.vertices.push_back(v);
         }
-        if (auto* text = dynamic_cast<Text*>(g)) {
+        if (auto* text = typeMatch<Text>(g)) {
           item.text.font = text->fontId();
           item.text.size = text->drawnSize();
           item.text.lines = text->lines();
           item.text.lineHeight = text->lineHeight();
+        } else {
+          item.text = {};
         }
-        drawList_.push_back(std::move(item));
       }
     };
     walk(canvas->object(), std::nullopt, fn);
   }
+  drawList_.resize(n);
 }
 
 }  // namespace eng

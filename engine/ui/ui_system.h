@@ -120,7 +120,7 @@ class UiSystem : public Subsystem {
   std::map<int, PointerState> pointers_;
   Ref<Object> modal_;
   std::vector<UiDrawItem> drawList_;
-  std::vector<Canvas*> canvases_;
+  std::vector<Canvas*> canvases_, drawCanvases_;
   std::vector<Object*> kids_;
   bool collectHits_ = true;
   float dragThreshold_ = 3.f;
