@@ -378,7 +378,7 @@ def level_fail():
                                  outline(5, 12)],
                 active=False),
             obj("TapToContinueText", [rt((0.5, 1), (0, -547), (900, 60)), text("Tap RETRY to try again", 44, "#fff8e8", fit=True),
-                                      outline(3, 8), localize("リトライでもういちど", "点击重试", 42, 42)], active=False),
+                                      outline(3, 8), localize("「もういちど」でやりなおし", "点击「再试一次」重新挑战", 42, 42)], active=False),
             bonus_button("failedAdGetCoinButton", (0.5, 0), (0, 485), (560, 170), "FailedAdGetCoin",
                            len(str(FAILED_AD_GET_COIN))),
             pill_button("continueButton", "art/ui/button_start", (0.5, 0), (0, 275), (560, 180),
