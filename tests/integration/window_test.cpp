@@ -452,3 +452,55 @@ TEST_F(Display, WindowRunsFramesTakesInputAndClosesCleanly) {
   EXPECT_EQ(frames, 3);
   Device::current().reset();
 }
+
+TEST_F(Display, F11FillsTheWholeScreenAndBack) {
+  // A bare X server has no window manager to answer the fullscreen request: the picture must
+  // still cover the screen, and F11 again must give the window its place and size back.
+  Device::current().reset();
+  Engine e;
+  buildScene(e);
+  WindowOptions opt;
+  opt.maxFrames = 40;
+  int frames = 0;
+  struct Seen {
+    SDL_Rect window, display;
+    int deviceW, deviceH;
+  };
+  std::vector<Seen> seen;
+  opt.afterFrame = [&](Engine&) {
+    ++frames;
+    if (frames == 3 || frames == 20) {
+      SDL_Event key{};
+      key.type = SDL_KEYDOWN;
+      key.key.keysym.sym = SDLK_F11;
+      SDL_PushEvent(&key);
+    }
+    if (frames == 15 || frames == 39) {
+      SDL_Window* w = nullptr;
+      for (Uint32 id = 1; id < 1000 && !w; ++id) w = SDL_GetWindowFromID(id);  // the one open window
+      Seen s{};
+      if (w) SDL_GetWindowPosition(w, &s.window.x, &s.window.y), SDL_GetWindowSize(w, &s.window.w, &s.window.h);
+      SDL_GetDisplayBounds(0, &s.display);
+      s.deviceW = Device::current().screenWidth();
+      s.deviceH = Device::current().screenHeight();
+      seen.push_back(s);
+    }
+  };
+  ASSERT_EQ(runWindow(e, opt), 0);
+  ASSERT_EQ(seen.size(), 2u);
+  const Seen& full = seen[0];
+  EXPECT_EQ(full.window.x, full.display.x);
+  EXPECT_EQ(full.window.y, full.display.y);
+  EXPECT_EQ(full.window.w, full.display.w);
+  EXPECT_EQ(full.window.h, full.display.h);
+  EXPECT_EQ(full.deviceW, full.display.w) << "the game draws for the whole screen";
+  EXPECT_EQ(full.deviceH, full.display.h);
+  const Seen& back = seen[1];
+  EXPECT_EQ(back.window.w, opt.width);
+  EXPECT_EQ(back.window.h, opt.height);
+  EXPECT_LE(back.window.x + back.window.w, back.display.x + back.display.w) << "the window lies on the screen";
+  EXPECT_LE(back.window.y + back.window.h, back.display.y + back.display.h);
+  EXPECT_EQ(back.deviceW, opt.width);
+  EXPECT_EQ(back.deviceH, opt.height);
+  Device::current().reset();
+}

@@ -38,6 +38,7 @@ class SdlPlatform {
   void close();
   void handle(const SDL_Event& ev);
   void updateScreen();
+  void toggleFullscreen();
   Vec2 toCanvas(float logicalX, float logicalY) const;
   void pointer(PointerEvent::Kind kind, float logicalX, float logicalY, int id);
   void openFirstController();
@@ -55,6 +56,7 @@ class SdlPlatform {
   std::shared_ptr<MixerAudio> audio_;
   bool videoUp_ = false, padsUp_ = false, vsyncOn_ = false;
   int screenW_ = 0, screenH_ = 0;
+  int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;  // before fullscreen
   int refreshRate_ = 0;
   bool mouseDown_ = false;
   std::map<SDL_FingerID, int> fingers_;
@@ -130,6 +132,24 @@ void SdlPlatform::close() {
   videoUp_ = false;
 }
 
+void SdlPlatform::toggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!full) {
+    SDL_GetWindowPosition(win_, &windowedX_, &windowedY_);
+    SDL_GetWindowSize(win_, &windowedW_, &windowedH_);
+    SDL_SetWindowFullscreen(win_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(win_, 0);
+    // Without a window manager nobody gives the old size back, and the picture would hang off
+    // the screen at the old place with the full screen's size.
+    if (windowedW_ > 0 && windowedH_ > 0) {
+      SDL_SetWindowSize(win_, windowedW_, windowedH_);
+      SDL_SetWindowPosition(win_, windowedX_, windowedY_);
+    }
+  }
+  updateScreen();
+}
+
 void SdlPlatform::updateScreen() {
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(ren_, &outW, &outH);
@@ -189,7 +209,8 @@ void SdlPlatform::handle(const SDL_Event& ev) {
       break;
     case SDL_WINDOWEVENT:
       switch (ev.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED: updateScreen(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED: updateScreen(); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: focus(true); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: focus(false); break;
         case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
@@ -199,10 +220,7 @@ void SdlPlatform::handle(const SDL_Event& ev) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       if (ev.key.repeat) break;
-      if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F11) {
-        bool full = (SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN) != 0;
-        SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-      }
+      if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F11) toggleFullscreen();
       std::string name = sdlKeyName(ev.key.keysym.sym);
       if (name.empty()) break;
       if (ev.type == SDL_KEYDOWN)
