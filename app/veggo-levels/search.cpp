@@ -1145,7 +1145,8 @@ ContentInfo probeContent() {
           copyText(out->why, sizeof out->why, "the Start scene could not be loaded");
           return;
         }
-        for (int i = 0; i < 10 && sim->e->sceneName() != "Main"; ++i) step(*sim);
+        // A sanitizer build takes more frames to get there.
+        for (int i = 0; i < 300 && sim->e->sceneName() != "Main"; ++i) step(*sim);
         WorldControl* wc = WorldControl::Instance.get();
         if (sim->e->sceneName() != "Main" || !wc) {
           copyText(out->why, sizeof out->why, "the Main scene did not load or has no WorldControl");
