@@ -21,7 +21,6 @@ namespace eng {
 namespace {
 
 constexpr float kMaxArtPixels = 2048.f;
-constexpr int kMaxExactSide = 4096;
 constexpr uint64_t kArtKeepFrames = 120;  // exact-size art unused for about 2 s goes
 constexpr uint64_t kTextKeepFrames = 300;  // unused text textures go after about 5 s
 const Color kNoCameraBackground{0.1f, 0.1f, 0.12f, 1.f};
@@ -131,7 +130,13 @@ TexturePtr makeTexture(SDL_Renderer* r, SDL_Surface* s) {
   return t;
 }
 
-Painter::Painter(SDL_Renderer* renderer, bool stillPicture) : r_(renderer), stillPicture_(stillPicture) {}
+Painter::Painter(SDL_Renderer* renderer, bool stillPicture) : r_(renderer), stillPicture_(stillPicture) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(r_, &info) == 0) {
+    if (info.max_texture_width > 0) maxExactW_ = std::min(maxExactW_, info.max_texture_width);
+    if (info.max_texture_height > 0) maxExactH_ = std::min(maxExactH_, info.max_texture_height);
+  }
+}
 
 // The textures go before the renderer (owned by the caller) does.
 Painter::~Painter() = default;
@@ -220,18 +225,18 @@ SDL_Texture* Painter::art(const std::string& id, Vec2 pixels) {
 // is one to one: the software renderer scales and blends several times slower than it copies.
 // A size seen for the first time waits a frame (a scaling tween would rasterise every frame).
 SDL_Texture* Painter::exactArt(const std::string& id, int w, int h) {
-  if (w <= 0 || h <= 0 || w > kMaxExactSide || h > kMaxExactSide) return nullptr;
+  if (w <= 0 || h <= 0 || w > maxExactW_ || h > maxExactH_) return nullptr;
   const ArtFile* f = artFile(id);
   if (!f || !f->svg) return nullptr;
-  ExactKey key{id, w, h};
-  auto it = exact_.find(key);
-  if (it == exact_.end()) {
-    exact_.emplace(std::move(key), ExactEntry{nullptr, frame_, stillPicture_ ? 1 : 0});
-    if (!stillPicture_) return nullptr;
-    it = exact_.find(ExactKey{id, w, h});
-  }
+  auto [it, fresh] = exact_.try_emplace(ExactKey{id, w, h});
   ExactEntry& e = it->second;
-  if (!e.texture && e.lastUsed + 1 >= frame_ && (stillPicture_ || e.lastUsed < frame_)) e.texture = rasteriseExact(id, *f, w, h);
+  // Due when asked in the frame before as well (or at once for a still picture); tried once,
+  // so art the renderer refuses is not rasterised again every frame.
+  bool due = stillPicture_ || (!fresh && e.lastUsed + 1 == frame_);
+  if (!e.texture && !e.tried && due) {
+    e.texture = rasteriseExact(id, *f, w, h);
+    e.tried = true;
+  }
   e.lastUsed = frame_;
   return e.texture.get();
 }

@@ -83,8 +83,9 @@ class Painter {
   struct ExactEntry {
     TexturePtr texture;
     uint64_t lastUsed = 0;
-    int asks = 0;
+    bool tried = false;
   };
+  int maxExactW_ = 4096, maxExactH_ = 4096;  // exact-size art at most, and what the renderer holds
   std::map<ExactKey, ExactEntry> exact_;
   int targetW_ = 0, targetH_ = 0;
   std::map<std::pair<std::string, int>, TexturePtr> art_;
