@@ -21,7 +21,7 @@ namespace eng {
 namespace {
 
 constexpr float kMaxArtPixels = 2048.f;
-constexpr uint64_t kArtKeepFrames = 120;  // exact-size art unused for about 2 s goes
+constexpr uint64_t kArtKeepFrames = 600;  // exact-size art unused for about 10 s goes
 constexpr uint64_t kTextKeepFrames = 300;  // unused text textures go after about 5 s
 const Color kNoCameraBackground{0.1f, 0.1f, 0.12f, 1.f};
 // The software triangle filler works in 32-bit fixed point: texel coordinate times twice the
