@@ -1,5 +1,7 @@
 #include "game/economy/LevelComplete.h"
 
+#include <limits>
+
 #include "engine/core/log.h"
 #include "engine/io/settings.h"
 #include "game/economy/AdCalls.h"
@@ -32,7 +34,8 @@ CoinEffectCtrl* LevelComplete::coinEffect() {
 
 void LevelComplete::onFirstFrame() {
   if (worldControl) {
-    worldControl->currentLevel += 1;
+    // The last int is the last level: it is played again rather than wrapping to a negative one.
+    if (worldControl->currentLevel < std::numeric_limits<int32_t>::max()) worldControl->currentLevel += 1;
     eng::Settings::of(engine()).setInt(keys::kCurrentLevel, worldControl->currentLevel);
   } else {
     eng::Log::error("LevelComplete: no WorldControl in the scene; the level number stays", object().name());

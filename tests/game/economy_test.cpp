@@ -632,6 +632,16 @@ class ResultScreens : public Economy {
   }
 };
 
+TEST_F(ResultScreens, TheLastIntLevelIsPlayedAgainRatherThanWrapping) {
+  buildScreens();
+  world->currentLevel = 2147483647;
+  step(kDt);
+  ui->levelComplete->setActive(true);
+  step(kDt);
+  EXPECT_EQ(world->currentLevel, 2147483647);
+  EXPECT_EQ(store->getInt("currentlevel"), 2147483647);
+}
+
 TEST_F(ResultScreens, TheCompleteScreenStoresTheNextLevelAtOnceAndPaysTheLevelsCoins) {
   buildScreens();
   step(kDt);

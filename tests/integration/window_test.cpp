@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -341,6 +342,13 @@ namespace {
 class Display : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The GL driver is loaded and unloaded with each window; kept to the end of the process, the
+    // leak checker of sanitizer builds can name it (its caches are suppressed by library name).
+    for (const char* lib : {"libGLX_mesa.so.0", "libGL.so.1"}) dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
+    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib/dri", "/usr/lib64/dri"}) {
+      std::string drv = std::string(dir) + "/swrast_dri.so";
+      if (dlopen(drv.c_str(), RTLD_LAZY | RTLD_NODELETE)) break;
+    }
     if (std::getenv("DISPLAY")) return;
     int fds[2];
     if (pipe(fds) != 0) return;
