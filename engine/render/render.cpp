@@ -130,18 +130,36 @@ void Material::resetAll() { materials().clear(); }
 
 // ------------------------------------------------------------------ SpriteRenderer
 
-std::vector<Vec2> SpriteRenderer::worldCorners() const {
-  float x0 = -pivot.x * size.x, x1 = (1.f - pivot.x) * size.x;
-  float y0 = -pivot.y * size.y, y1 = (1.f - pivot.y) * size.y;
+const SpriteRenderer::Placement& SpriteRenderer::placement() const {
   const Transform& t = transform();
-  return {t.transformPoint({x0, y0, 0}).xy(), t.transformPoint({x1, y0, 0}).xy(), t.transformPoint({x1, y1, 0}).xy(),
-          t.transformPoint({x0, y1, 0}).xy()};
+  uint64_t stamp = t.hierarchyStamp();
+  Placement& p = placement_;
+  if (p.stamp != stamp || p.size != size || p.pivot != pivot) {
+    float x0 = -pivot.x * size.x, x1 = (1.f - pivot.x) * size.x;
+    float y0 = -pivot.y * size.y, y1 = (1.f - pivot.y) * size.y;
+    p.corners[0] = t.transformPoint({x0, y0, 0}).xy();
+    p.corners[1] = t.transformPoint({x1, y0, 0}).xy();
+    p.corners[2] = t.transformPoint({x1, y1, 0}).xy();
+    p.corners[3] = t.transformPoint({x0, y1, 0}).xy();
+    p.scale = t.lossyScale();
+    p.z = t.position().z;
+    p.stamp = stamp;
+    p.size = size;
+    p.pivot = pivot;
+  }
+  return p;
+}
+
+std::vector<Vec2> SpriteRenderer::worldCorners() const {
+  const Placement& p = placement();
+  return {p.corners[0], p.corners[1], p.corners[2], p.corners[3]};
 }
 
 WorldRect SpriteRenderer::worldBounds() const { return WorldRect::around(worldCorners()); }
 
 void SpriteRenderer::collectDraw(std::vector<WorldDrawItem>& out) const {
-  auto c = worldCorners();
+  const Placement& pl = placement();
+  const Vec2* c = pl.corners;
   Color32 col = Color32::from(sharedMaterial ? mulColor(sharedMaterial->color, color) : color);
   float u0 = flipX ? 1.f : 0.f, u1 = 1.f - u0;
   float vTop = flipY ? 1.f : 0.f, vBottom = 1.f - vTop;
@@ -149,11 +167,12 @@ void SpriteRenderer::collectDraw(std::vector<WorldDrawItem>& out) const {
                       {c[3], col, {u0, vTop}}};
   WorldDrawItem item;
   item.texture = sharedMaterial && sharedMaterial->texture ? sharedMaterial->texture.id : sprite.id;
-  Vec3 s = transform().lossyScale();
+  Vec3 s = pl.scale;
   item.textureSize = {std::fabs(size.x * s.x), std::fabs(size.y * s.y)};
+  item.vertices.reserve(6);
   appendQuadTriangles(item.vertices, q);
   item.sortingOrder = sortingOrder;
-  item.z = transform().position().z;
+  item.z = pl.z;
   item.mask = maskInteraction;
   out.push_back(std::move(item));
 }

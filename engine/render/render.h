@@ -111,6 +111,19 @@ class SpriteRenderer : public RenderComponent {
   void collectDraw(std::vector<WorldDrawItem>& out) const override;
   // Corners in world units: bottom left, bottom right, top right, top left.
   std::vector<Vec2> worldCorners() const;
+
+ private:
+  // The world placement, worked out again only when the transform chain, size or pivot
+  // changed (most sprites stand still while they are drawn frame after frame).
+  struct Placement {
+    uint64_t stamp = ~uint64_t{0};
+    Vec2 size, pivot;
+    Vec2 corners[4];
+    Vec3 scale;
+    float z = 0;
+  };
+  const Placement& placement() const;
+  mutable Placement placement_;
 };
 
 // Limits sprites that interact with masks to (or outside) the rectangle it covers.

@@ -25,7 +25,7 @@ constexpr uint64_t kArtKeepFrames = 600;  // exact-size art unused for about 10 
 constexpr uint64_t kTextKeepFrames = 300;  // unused text textures go after about 5 s
 const Color kNoCameraBackground{0.1f, 0.1f, 0.12f, 1.f};
 // The software triangle filler works in 32-bit fixed point: texel coordinate times twice the
-// area (in half pixels) must stay well inside an int, so big textured triangles are split.
+// area (in half pixels) must stay well inside an int, so big textured triangles are cut up.
 constexpr double kMaxTexelArea = 1 << 29;
 
 SDL_Color sdlColor(Color32 c) { return {c.r, c.g, c.b, c.a}; }

@@ -1,7 +1,9 @@
 #pragma once
 // Turns a frame into pixels on an SDL renderer: the world draw items through the main camera,
-// then the UI draw list on top. Art is rasterised once per (asset id, pixel size step) and text
-// once per (text, scale); both are kept as textures of this renderer, owned by the painter.
+// then the UI draw list on top. Art is rasterised once per (asset id, pixel size step), and
+// again at exactly its on-screen size once that size holds for a frame (so copies are one to
+// one); text once per (text, scale), with each colour in use baked in. All are textures of this
+// renderer, owned by the painter.
 //
 // Textured quads (sprites, image slices, text) are copied as whole rectangles, rotated where
 // needed, so no triangle edge ever shows; other geometry goes through the triangle path.
