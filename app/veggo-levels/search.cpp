@@ -2,11 +2,13 @@
 
 #include <linux/futex.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdint>
 
 #include <algorithm>
@@ -83,6 +85,18 @@ struct Shared {
 };
 
 int bump(int& counter) { return __atomic_add_fetch(&counter, 1, __ATOMIC_RELAXED); }
+
+// fork() for every game copy: a copy ends with the process that made it, so a killed tool
+// leaves nothing running.
+pid_t forkChild() {
+  const pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);  // the parent went before the signal was armed
+  }
+  return pid;
+}
 
 // Idle cores, shared by every process of one tool run. A solve always has one core of its own;
 // it takes more from here only when nothing else waits for them.
@@ -392,10 +406,6 @@ struct Held {
 
 long futex(int* addr, int op, int val) { return syscall(SYS_futex, addr, op, val, nullptr, nullptr, 0); }
 
-void waitFor(int* addr, int unset) {
-  while (__atomic_load_n(addr, __ATOMIC_ACQUIRE) == unset) futex(addr, FUTEX_WAIT, unset);
-}
-
 void setAndWake(int* addr, int value) {
   __atomic_store_n(addr, value, __ATOMIC_RELEASE);
   futex(addr, FUTEX_WAKE, INT32_MAX);
@@ -465,7 +475,7 @@ constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
       open[k] = false;
       const bool extra = borrowSlot();
       std::fflush(stdout);
-      pid_t pid = fork();
+      pid_t pid = forkChild();
       if (pid == 0) {
         close(ready);
         Flight f{kickFrame, cands[k].air};
@@ -474,7 +484,13 @@ constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
         if (extra) returnSlot();
         __atomic_store_n(&held.waiting[k], 1, __ATOMIC_RELEASE);
         setAndWake(&held.done[k], 1);
-        waitFor(&held.cmd[k], kNoWord);
+        // Waits for the word; a trunk that went away (the tool was killed) ends the wait too.
+        const pid_t parent = getppid();
+        while (__atomic_load_n(&held.cmd[k], __ATOMIC_ACQUIRE) == kNoWord) {
+          if (getppid() != parent) _exit(kNobodyWent);
+          timespec ts{0, 200'000'000};
+          syscall(SYS_futex, &held.cmd[k], FUTEX_WAIT, kNoWord, &ts, nullptr, 0);
+        }
         if (held.cmd[k] == kGoOn && r.kind == SegKind::Settled) _exit(expand(s, sh, lim, r.x));
         _exit(kNobodyWent);
       }
@@ -549,7 +565,7 @@ int expand(Sim& s, Shared& sh, const Limits& lim, float here) {
       return kAborted;
     }
     std::fflush(stdout);
-    pid_t t = fork();
+    pid_t t = forkChild();
     if (t == 0) {
       close(fds[0]);
       trunk(s, sh, lim, cands, res, *held, fds[1]);
@@ -596,7 +612,7 @@ int expand(Sim& s, Shared& sh, const Limits& lim, float here) {
     for (size_t k = 0; k < picked.size(); ++k) {
       int rc = firstRc;
       if (k > 0 || !goes) {
-        pid_t pid = fork();
+        pid_t pid = forkChild();
         if (pid == 0) {
           // Replays the candidate to stand in its landing state, then searches on from there.
           SegResult r = playSegment(s, pickedCands[k]);
@@ -621,7 +637,7 @@ template <class F>
 bool inChild(F fn, std::string* why) {
   std::fflush(stdout);
   std::fflush(stderr);
-  pid_t pid = fork();
+  pid_t pid = forkChild();
   if (pid == 0) {
     fn();
     _exit(0);
@@ -892,7 +908,7 @@ DeadEndResult checkDeadEnds(const Target& target) {
           ++out->spots;
           *spot = {};
           std::fflush(stdout);
-          pid_t pid = fork();
+          pid_t pid = forkChild();
           if (pid == 0) {
             BottleControl* b = bottle();
             b->transform().setPosition({sp.x, sp.y, 0});
@@ -1022,7 +1038,7 @@ void runTasks(const std::vector<Task>& tasks, const Limits& limits,
       size_t i = next++;
       std::fflush(stdout);
       std::fflush(stderr);
-      pid_t pid = fork();
+      pid_t pid = forkChild();
       if (pid == 0) {
         const double t0 = now();
         Limits lim = limits;
