@@ -66,6 +66,8 @@ std::string solvedScript(int level) {
   std::ifstream in(out);
   std::stringstream ss;
   ss << in.rdbuf();
+  in.close();
+  fs::remove(out);
   return ss.str();
 }
 
