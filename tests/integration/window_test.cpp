@@ -344,7 +344,10 @@ class Display : public ::testing::Test {
   static void SetUpTestSuite() {
     // The GL driver is loaded and unloaded with each window; kept to the end of the process, the
     // leak checker of sanitizer builds can name it (its caches are suppressed by library name).
-    for (const char* lib : {"libGLX_mesa.so.0", "libGL.so.1"}) dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
+    for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "libEGL.so.1", "libEGL_mesa.so.0", "libglapi.so.0",
+                            "libgbm.so.1", "libwayland-client.so.0", "libwayland-egl.so.1", "libwayland-server.so.0",
+                            "libLLVM-15.so.1"})
+      dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
     for (const char* dir : {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib/dri", "/usr/lib64/dri"}) {
       std::string drv = std::string(dir) + "/swrast_dri.so";
       if (dlopen(drv.c_str(), RTLD_LAZY | RTLD_NODELETE)) break;
