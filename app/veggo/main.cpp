@@ -372,7 +372,6 @@ int main(int argc, char** argv) {
     for (auto& a : o.ads)
       if (!eng::ads::applyAdOverrides(scratch, a, err)) usageError(err);
   }
-  if (o.dataDir) checkDataDir(*o.dataDir);  // last: it may make the folder
 
   eng::Device& dev = eng::Device::current();
   dev.setSystemLanguage(eng::languageFromLocale(o.lang.empty() ? systemLocale() : o.lang));
@@ -411,6 +410,7 @@ int main(int argc, char** argv) {
     trace->write("run", {{"args", std::vector<std::string>(argv + 1, argv + argc)}, {"content", contentDir.string()}});
     if (!trace->ok()) valueError("--trace: cannot write the file '" + o.trace + "'");
   }
+  if (o.dataDir) checkDataDir(*o.dataDir);  // last of the checks: it may make the folder
 
   fs::path dataDir = o.dataDir ? fs::path(*o.dataDir) : eng::SettingsStore::defaultDataDir();
 

@@ -132,8 +132,8 @@ TEST(CommandLine, ValuesAreCheckedWithExitCodesAndMessages) {
     CliRun r = runVeggo(args, d);
     EXPECT_EQ(r.exitCode, c.code) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    if (c.code == 2) {
-      EXPECT_FALSE(fs::exists(data / "settings.db")) << "a refused run wrote the store";
+    if (c.code == 2 && !namesData) {
+      EXPECT_FALSE(fs::exists(data)) << "a refused run made its data folder";
     }
   }
   EXPECT_EQ(slurp(d / "afile"), "x");
