@@ -1,5 +1,6 @@
 #include "engine/adsdk/ad_overlay.h"
 
+#include <array>
 #include <string_view>
 
 #include "engine/device/device.h"
@@ -44,9 +45,17 @@ constexpr Creative kCreatives[kCreativeCount] = {
 };
 constexpr Color kInk{0.227f, 0.165f, 0.102f, 1};  // the outline brown of the art
 
-std::string artId(AdFormat f, int creative) {
-  const char* layout = f == AdFormat::Banner ? "banner" : f == AdFormat::MRec ? "mrec" : "full";
-  return std::string("art/ads/") + layout + "_" + std::to_string(creative + 1);
+// Built once: the overlay asks for these every frame, and the names are too long to stay off the heap.
+const std::string& artId(AdFormat f, int creative) {
+  static const auto ids = [] {
+    std::array<std::array<std::string, kCreativeCount>, 3> t;
+    const char* layouts[] = {"banner", "mrec", "full"};
+    for (int l = 0; l < 3; ++l)
+      for (int c = 0; c < kCreativeCount; ++c) t[l][c] = std::string("art/ads/") + layouts[l] + "_" + std::to_string(c + 1);
+    return t;
+  }();
+  int layout = f == AdFormat::Banner ? 0 : f == AdFormat::MRec ? 1 : 2;
+  return ids[layout][creative >= 0 && creative < kCreativeCount ? creative : 0];
 }
 
 // Words of an ad, in the ad's own units from its lower left corner (x, y, w, h), font size.
