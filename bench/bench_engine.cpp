@@ -20,7 +20,9 @@
 #include "engine/platform/headless/runner.h"
 #include "game/GameSetup.h"
 
-// Counts heap allocations, so the level frame can report how many it makes.
+// Counts heap allocations, so the level frame can report how many it makes. GCC takes the
+// malloc/free pair inside these replacements for a mismatch with new/delete.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 std::atomic<uint64_t> g_allocs{0};
 }  // namespace

@@ -134,7 +134,7 @@ class Economy : public testing::Test {
     eng::Object* content = e.constructObject("Content", ss->SkinPanel.get());
     for (int p = 0; p < 4; ++p) ss->pageList.push_back(e.constructObject("Page" + std::to_string(p), content));
     for (int i = 0; i < skinCount; ++i) {
-      char name[16];
+      char name[24];
       std::snprintf(name, sizeof name, "SkinButton%02d", i);
       eng::Button* b = buttonObj(ss->pageList[std::min(i / 16, 3)].get(), name);
       eng::Object* lock = e.constructObject("LockBG", &b->object());

@@ -154,7 +154,9 @@ TEST_F(PropsTest, BobbingStaysWithinItsRangeOnItsParentsLineForAOneWayTimeOfThre
     frames(1);
     for (size_t i = 0; i < movers.size(); ++i) {
       eng::Vec3 p = movers[i]->body->position();
-      if (f > 2) EXPECT_NEAR(p.x, 2.f, 1e-4f);
+      if (f > 2) {
+        EXPECT_NEAR(p.x, 2.f, 1e-4f);
+      }
       lo[i] = std::min(lo[i], p.y - 3.f);
       hi[i] = std::max(hi[i], p.y - 3.f);
     }
@@ -749,7 +751,9 @@ TEST_F(PropsTest, TwoCapsuleMachineEntriesATenthApartInterleaveTheirSevenSteps) 
     EXPECT_EQ(anims[2 * i].name, steps[i]);
     EXPECT_EQ(anims[2 * i + 1].name, steps[i]);
     EXPECT_NEAR(anims[2 * i + 1].t - anims[2 * i].t, 0.1, kFrame + 1e-3);
-    if (i > 0) EXPECT_NEAR(anims[2 * i].t - anims[2 * i - 2].t, 0.3, kFrame + 1e-3);
+    if (i > 0) {
+      EXPECT_NEAR(anims[2 * i].t - anims[2 * i - 2].t, 0.3, kFrame + 1e-3);
+    }
   }
   EXPECT_NEAR(anims[12].t - anims[0].t, 1.8, 2 * kFrame);
 }
