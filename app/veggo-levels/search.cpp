@@ -1,6 +1,7 @@
 #include "app/veggo-levels/search.h"
 
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -73,8 +74,11 @@ struct SharedTap {
 // One solve: counters, the visited table and the winning schedule, seen by every process of it.
 struct Shared {
   int nodes, segments, failedSegments;
-  int solved;  // 0 open, 1 being written, 2 written
+  int solved;  // 0 open, 2 written
+  int lock;    // guards the schedule while it is written
+  int rank;    // candidate order of the written schedule: a lower one replaces it
   int aborted;
+  int lostProcess;  // a game copy could not be started or died: the search cannot be trusted
   int finishByVolume;
   int tapCount;
   double deadline;
@@ -128,6 +132,13 @@ bool visit(Shared& sh, uint64_t key) {
 }
 
 bool solvedYet(const Shared& sh) { return __atomic_load_n(&sh.solved, __ATOMIC_ACQUIRE) != 0; }
+
+// Side by side candidates may win in any order; the one a single job would take first (the
+// lowest candidate index) is kept, so the schedule does not depend on timing or jobs.
+// True when a win of the given rank can no longer be the one kept.
+bool beaten(const Shared& sh, int rank) {
+  return solvedYet(sh) && __atomic_load_n(&sh.rank, __ATOMIC_ACQUIRE) < rank;
+}
 
 // ---------------------------------------------------------------- the game run
 
@@ -268,6 +279,7 @@ struct SegResult {
   float x, y;
   int64_t frame;
   uint64_t key;
+  int counted;  // a simulated kick sequence, for the search statistics
 };
 
 uint64_t stateKey(const Sim& s, BottleControl* b) {
@@ -356,9 +368,16 @@ SegResult playSegment(Sim& s, Candidate c) {
   return fly(s, f, 0);
 }
 
-void writeSolution(Sim& s, Shared& sh, bool byVolume) {
+void writeSolution(Sim& s, Shared& sh, bool byVolume, int rank) {
   int expected = 0;
-  if (!__atomic_compare_exchange_n(&sh.solved, &expected, 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) return;
+  while (!__atomic_compare_exchange_n(&sh.lock, &expected, 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    expected = 0;
+    sched_yield();
+  }
+  if (solvedYet(sh) && sh.rank <= rank) {
+    __atomic_store_n(&sh.lock, 0, __ATOMIC_RELEASE);
+    return;
+  }
   int n = static_cast<int>(std::min<size_t>(s.taps.size(), kSharedTaps));
   for (int i = 0; i < n; ++i) {
     sh.taps[i].frame = s.taps[i].frame;
@@ -366,7 +385,9 @@ void writeSolution(Sim& s, Shared& sh, bool byVolume) {
   }
   sh.tapCount = n;
   sh.finishByVolume = byVolume;
+  __atomic_store_n(&sh.rank, rank, __ATOMIC_RELEASE);
   __atomic_store_n(&sh.solved, 2, __ATOMIC_RELEASE);
+  __atomic_store_n(&sh.lock, 0, __ATOMIC_RELEASE);
 }
 
 int kickCount(const Sim& s) {
@@ -383,12 +404,15 @@ constexpr int kBeam = 5;
 
 int expand(Sim& s, Shared& sh, const Limits& lim, float here);
 
-void record(Sim& s, Shared& sh, const SegResult& r, SegResult& out) {
-  bump(sh.segments);
-  if (r.kind == SegKind::Fail) bump(sh.failedSegments);
-  if (r.kind == SegKind::Win) writeSolution(s, sh, r.byVolume);
+// The statistics are added up by the decision point once every result is in, so they count
+// the same sequences whatever ran side by side.
+void record(Sim& s, Shared& sh, const SegResult& r, SegResult& out, int rank) {
+  if (r.kind == SegKind::Win) writeSolution(s, sh, r.byVolume, rank);
   out = r;
+  out.counted = 1;
 }
+
+void loseProcess(Shared& sh) { __atomic_store_n(&sh.lostProcess, 1, __ATOMIC_RELEASE); }
 
 // ---------------------------------------------------------------- held candidates
 //
@@ -430,6 +454,7 @@ constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
         int st = 0;
         if (waitpid(pid, &st, WNOHANG) == pid) {  // died without a result
           reaped[j] = true;
+          loseProcess(sh);
           break;
         }
         timespec ts{0, 20'000'000};
@@ -445,6 +470,7 @@ constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
       if (reaped[j]) continue;
       int st = 0;
       waitpid(kids[j].second, &st, 0);
+      if (!WIFEXITED(st)) loseProcess(sh);
       if (WIFEXITED(st) && WEXITSTATUS(st) != kNobodyWent) code = WEXITSTATUS(st);
     }
     _exit(code);
@@ -453,7 +479,7 @@ constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
   auto endAll = [&](const SegResult& r) {
     for (size_t i = 0; i < cands.size(); ++i)
       if (open[i]) {
-        record(s, sh, r, out[i]);
+        record(s, sh, r, out[i], static_cast<int>(i));
         open[i] = false;
       }
     finish();
@@ -471,7 +497,7 @@ constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
   for (int i = 0; i < kSegmentFrames; ++i) {
     const int64_t rel = s.frame - kickFrame;
     for (size_t k = 0; k < cands.size(); ++k) {
-      if (!open[k] || cands[k].air != rel || solvedYet(sh)) continue;
+      if (!open[k] || cands[k].air != rel || beaten(sh, static_cast<int>(k))) continue;
       open[k] = false;
       const bool extra = borrowSlot();
       std::fflush(stdout);
@@ -480,7 +506,7 @@ constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
         close(ready);
         Flight f{kickFrame, cands[k].air};
         SegResult r = fly(s, f, i);
-        record(s, sh, r, out[k]);
+        record(s, sh, r, out[k], static_cast<int>(k));
         if (extra) returnSlot();
         __atomic_store_n(&held.waiting[k], 1, __ATOMIC_RELEASE);
         setAndWake(&held.done[k], 1);
@@ -496,6 +522,7 @@ constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
       }
       if (pid < 0) {
         if (extra) returnSlot();
+        loseProcess(sh);
         out[k] = {};
         held.done[k] = 1;
         continue;
@@ -507,6 +534,7 @@ constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
           int st = 0;
           if (waitpid(pid, &st, WNOHANG) == pid) {
             kids.pop_back();
+            loseProcess(sh);
             break;
           }
           timespec ts{0, 20'000'000};
@@ -515,12 +543,18 @@ constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
       }
     }
     if (mineDone && rel >= lastAir) break;
-    if (solvedYet(sh)) break;
+    // Stop early only when every candidate still to play comes after the win already kept.
+    if (solvedYet(sh)) {
+      bool useful = !mineDone && own < cands.size() && !beaten(sh, static_cast<int>(own));
+      for (size_t k = 0; k < cands.size() && !useful; ++k)
+        useful = open[k] && k != own && !beaten(sh, static_cast<int>(k));
+      if (!useful) break;
+    }
     if (!mineDone) {
       if (auto r = flyStep(s, mine)) {
         mineDone = r;
         if (own < cands.size()) {
-          record(s, sh, *r, out[own]);
+          record(s, sh, *r, out[own], static_cast<int>(own));
           open[own] = false;
           held.done[own] = 1;
         }
@@ -533,7 +567,7 @@ constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
     }
   }
   if (!mineDone && own < cands.size() && open[own]) {
-    record(s, sh, finishSeg(s, SegKind::Stuck), out[own]);
+    record(s, sh, finishSeg(s, SegKind::Stuck), out[own], static_cast<int>(own));
     open[own] = false;
   }
   for (size_t k = 0; k < cands.size(); ++k)
@@ -577,8 +611,16 @@ int expand(Sim& s, Shared& sh, const Limits& lim, float here) {
       (void)r;
     }
     close(fds[0]);
+    // Every result is in: a win kept now is final for this round, so the sequences counted are
+    // those up to it in candidate order, as a single job plays them.
+    const int keptRank = solvedYet(sh) ? __atomic_load_n(&sh.rank, __ATOMIC_ACQUIRE) : INT_MAX;
+    for (size_t k = 0; t > 0 && k < cands.size() && static_cast<int>(k) <= keptRank; ++k) {
+      if (!res[k].counted) continue;
+      bump(sh.segments);
+      if (res[k].kind == SegKind::Fail) bump(sh.failedSegments);
+    }
     std::vector<size_t> chosen;
-    if (t > 0 && !solvedYet(sh)) {
+    if (t > 0 && !solvedYet(sh) && !__atomic_load_n(&sh.lostProcess, __ATOMIC_ACQUIRE)) {
       std::vector<size_t> order;
       for (size_t i = 0; i < cands.size(); ++i)
         if (res[i].kind == SegKind::Settled && res[i].x > here - 2.f) order.push_back(i);
@@ -596,6 +638,7 @@ int expand(Sim& s, Shared& sh, const Limits& lim, float here) {
     if (t > 0) {
       int st = 0;
       waitpid(t, &st, 0);
+      if (!WIFEXITED(st)) loseProcess(sh);
       if (WIFEXITED(st) && WEXITSTATUS(st) != kNobodyWent) firstRc = WEXITSTATUS(st);
     }
     std::vector<SegResult> picked;
@@ -606,7 +649,11 @@ int expand(Sim& s, Shared& sh, const Limits& lim, float here) {
     }
     sharedDelete(res, cands.size());
     sharedDelete(held);
-    if (t < 0) return kAborted;
+    if (t < 0) loseProcess(sh);
+    if (__atomic_load_n(&sh.lostProcess, __ATOMIC_ACQUIRE)) {
+      __atomic_store_n(&sh.aborted, 1, __ATOMIC_RELAXED);
+      return kAborted;
+    }
     if (solvedYet(sh)) return kSolved;
 
     for (size_t k = 0; k < picked.size(); ++k) {
@@ -619,10 +666,14 @@ int expand(Sim& s, Shared& sh, const Limits& lim, float here) {
           if (r.kind != SegKind::Settled) _exit(kExhausted);
           _exit(expand(s, sh, lim, r.x));
         }
-        if (pid < 0) return kAborted;
+        if (pid < 0) {
+          loseProcess(sh);
+          return kAborted;
+        }
         int st = 0;
         waitpid(pid, &st, 0);
-        rc = WIFEXITED(st) ? WEXITSTATUS(st) : kExhausted;
+        if (!WIFEXITED(st)) loseProcess(sh);
+        rc = WIFEXITED(st) ? WEXITSTATUS(st) : kAborted;
       }
       if (solvedYet(sh)) return kSolved;
       if (rc == kAborted) aborted = true;
@@ -1221,6 +1272,8 @@ SolveResult solve(const Target& target, const Limits& limits) {
         int rc = expand(*sim, *sh, limits, bottle()->transform().position().x);
         if (rc == kExhausted)
           copyText(sh->why, sizeof sh->why, "every kick sequence tried ends on the floor or stuck");
+        else if (sh->lostProcess)
+          copyText(sh->why, sizeof sh->why, "a game process could not be started or died");
         else if (rc == kAborted)
           copyText(sh->why, sizeof sh->why,
                    now() > sh->deadline ? "time limit reached" : "search node limit reached");
@@ -1230,7 +1283,7 @@ SolveResult solve(const Target& target, const Limits& limits) {
   res.nodes = sh->nodes;
   res.segments = sh->segments;
   res.failedSegments = sh->failedSegments;
-  if (sh->solved == 2) {
+  if (sh->solved == 2 && !sh->lostProcess) {
     res.solved = true;
     res.finishByVolume = sh->finishByVolume;
     for (int i = 0; i < sh->tapCount; ++i) res.taps.push_back({sh->taps[i].frame, sh->taps[i].button});

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -186,6 +187,42 @@ TEST(LevelsTool, VerifySearchesWhereAStoredScheduleNoLongerWins) {
   EXPECT_EQ(again.exitCode, 0) << again.output;
   EXPECT_NE(again.output.find("level 0: solved"), std::string::npos) << again.output;
   EXPECT_NE(again.output.find("(stored schedule)"), std::string::npos) << again.output;
+}
+
+// The schedule found is the one a single job finds, however the candidates are spread over the
+// cores and whichever of them ends first; only the time limit may make the search give up, and it
+// says so.
+TEST(LevelsTool, SolveGivesTheSameScheduleWhateverTheJobs) {
+  const std::vector<std::vector<std::string>> targets = {{"--level", "0"}, {"--room", "7"}, {"--record", "3,12,7"}};
+  // The summary line without its seconds.
+  auto summary = [](const std::string& out) {
+    std::string line = out.substr(0, out.find('\n'));
+    return std::regex_replace(line, std::regex("[0-9]+\\.[0-9]+ s;"), "s;");
+  };
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target[0] + " " + target[1]);
+    fs::path d = freshDir("jobs");
+    std::string script1, summary1;
+    for (const char* jobs : {"1", "4", "4"}) {
+      fs::path script = d / (std::string("script") + jobs + ".txt");
+      std::vector<std::string> args = {"solve", target[0], target[1], "--jobs", jobs, "--out", script.string()};
+      ToolRun r = runBinary("veggo-levels", args, d);
+      ASSERT_EQ(r.exitCode, 0) << r.output;
+      if (script1.empty()) {
+        script1 = readFile(script);
+        summary1 = summary(r.output);
+        EXPECT_NE(script1.find("tap KickButton"), std::string::npos) << script1;
+        continue;
+      }
+      EXPECT_EQ(readFile(script), script1) << "--jobs " << jobs;
+      EXPECT_EQ(summary(r.output), summary1) << "--jobs " << jobs;
+    }
+  }
+  fs::path d = freshDir("jobs-time");
+  ToolRun r = runBinary("veggo-levels", {"solve", "--level", "0", "--time", "0.0001", "--out", (d / "s.txt").string()}, d);
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("no solution (time limit reached)"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(d / "s.txt"));
 }
 
 namespace {
