@@ -8,6 +8,7 @@
 #include "game/flow/ConfettiManager.h"
 #include "game/flow/FinishTrigger.h"
 #include "game/flow/InGame.h"
+#include "game/flow/SaveNotice.h"
 #include "game/props/Kami.h"
 
 namespace veggo {
@@ -58,6 +59,7 @@ void registerLevelFlowComponents() {
           v.field("canvas", c.canvas);
         })
         .opWithArg("Confetti", [](ConfettiManager& c, std::string_view) { c.startRoutine(c.Confetti()); });
+  if (!reg.has<SaveNotice>()) reg.add<SaveNotice>("SaveNotice");
   if (!reg.has<Kami>())
     reg.add<Kami>("Kami").fields([](Kami& c, eng::FieldVisitor& v) {
       v.field("x", c.x);

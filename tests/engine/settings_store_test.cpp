@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "support/unprivileged.h"
 
 namespace eng {
 
@@ -593,19 +594,7 @@ TEST_F(SettingsStoreTest, UnusablePathKeepsSettingsInMemoryWithAnError) {
   EXPECT_TRUE(fs::is_directory(dir_ / "settings.db"));  // never moved aside
 }
 
-// Runs `body` in a child process that cannot write where its user may not (as root, it first
-// becomes an unprivileged user); returns the child's exit code.
-int runUnprivileged(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(90);
-    _exit(body());
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+using testing_support::runUnprivileged;
 
 TEST_F(SettingsStoreTest, AStoreThatCanBeReadButNotWrittenIsReadAndSaysSo) {
   struct Case {

@@ -28,6 +28,7 @@ struct Placement {
 const Placement kPlacements[] = {
     {"Title/Menu/MenuButton", "AdBanner"},
     {"Title/openSkinPanelButton", "AdBanner"},
+    {"SaveNotice/Box", "AdBanner"},
     {"InGame/KickButton", "AdBanner"},
     {"LevelComplete/Buttons/clearAdGetCoinButton", "AdBanner"},
     {"LevelComplete/Buttons/tapToContinue", "AdBanner"},
@@ -92,13 +93,17 @@ TEST_F(ScreenLayout, ButtonsAndWordsStayClearOfTheAdsOnEveryDeviceProfile) {
       EXPECT_LE(both.w * both.h, 0.f) << "element " << describe(r) << "; ad " << describe(a);
     }
 
+    eng::RectPx px = eng::Device::current().safeArea();
+    float k = eng::canvasScale();
+    eng::Rect safe{px.x / k, px.y / k, px.w / k, px.h / k};
+    eng::Rect notice = rectOf(e.find("Canvas/SaveNotice/Box"));  // no notch over the words
+    eng::Rect seen = notice.intersect(safe);
+    EXPECT_NEAR(seen.w * seen.h, notice.w * notice.h, 1.f) << "notice " << describe(notice) << "; safe area " << describe(safe);
+
     MAXAdManager::Instance()->ShowInterstitial();
     run(2.5f);  // its close button comes after 2 s
     eng::Object* close = e.findByName("AdClose", false);
     ASSERT_NE(close, nullptr);
-    eng::RectPx px = eng::Device::current().safeArea();
-    float k = eng::canvasScale();
-    eng::Rect safe{px.x / k, px.y / k, px.w / k, px.h / k};
     eng::Rect c = rectOf(close);
     eng::Rect inside = c.intersect(safe);
     EXPECT_NEAR(inside.w * inside.h, c.w * c.h, 1.f) << "close button " << describe(c) << "; safe area " << describe(safe);

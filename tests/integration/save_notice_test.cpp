@@ -1,0 +1,95 @@
+// The title's word that progress will not be kept: the real game on a store that can be read but
+// not written shows it (and keeps it through play), on a writable store it stays hidden.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/io/settings.h"
+#include "engine/io/settings_store.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/widgets.h"
+#include "game/GameSetup.h"
+#include "support/unprivileged.h"
+
+namespace veggo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveNoticeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::Log::setEcho(false);
+    std::string tmpl = (fs::path(::testing::TempDir()) / "save_notice.XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    store_ = dir_ / "settings.db";
+    eng::SettingsStore(store_).setInt("coin", 120);
+    // The unprivileged child must reach the folder; the file itself is write-protected.
+    fs::permissions(dir_, fs::perms::all);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path dir_;
+  fs::path store_;
+};
+
+enum Fault { kNoNotice = 1, kWrongOnTitle = 2, kNoWords = 4, kWrongInPlay = 8, kStore = 16 };
+
+// Plays the title, then the start of a level, on the store at `path`; returns the Fault bits.
+int checkNotice(const fs::path& path, bool expectShown) {
+  GameSetup setup;
+  setup.store = std::make_unique<eng::SettingsStore>(path);
+  Game g = makeGame(std::move(setup));
+  eng::Engine& e = *g.engine;
+  int faults = 0;
+  if (eng::Settings::of(e).readOnly() != expectShown) faults |= kStore;
+  if (!e.loadSceneNow("Start")) return kNoNotice;
+  auto run = [&](float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5f); ++i) e.frame(1 / 60.f);
+  };
+  run(1.5f);
+  eng::Object* notice = e.find("Canvas/SaveNotice");
+  eng::Object* words = e.find("Canvas/SaveNotice/Box/Text");
+  if (!notice || !words) return faults | kNoNotice;
+  if (notice->activeInHierarchy() != expectShown) faults |= kWrongOnTitle;
+  auto* text = words->getComponent<eng::Text>();
+  if (!text || text->text.empty()) faults |= kNoWords;
+  eng::Object* start = e.find("Canvas/Title/Menu/MenuButton");
+  if (!start || !start->getComponent<eng::Button>()) return faults | kWrongInPlay;
+  start->getComponent<eng::Button>()->click();
+  run(1.0f);
+  eng::Object* inGame = e.find("Canvas/InGame");
+  if (!inGame || !inGame->activeInHierarchy() || notice->activeInHierarchy() != expectShown) faults |= kWrongInPlay;
+  e.clear();
+  return faults;
+}
+
+const char* kFaults = "1 no notice, 2 wrong on the title, 4 no words, 8 wrong in play, 16 store not as set up";
+
+TEST_F(SaveNoticeTest, ShownOnlyWhileTheStoreCannotBeWritten) {
+  {
+    SCOPED_TRACE("writable store");
+    EXPECT_EQ(checkNotice(store_, false), 0) << kFaults;
+  }
+  {
+    SCOPED_TRACE("write-protected store");
+    fs::permissions(store_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(testing_support::runUnprivileged([&] { return checkNotice(store_, true); }), 0) << kFaults;
+  }
+  // A writable store again: the notice is gone and nothing was lost.
+  fs::permissions(store_, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(checkNotice(store_, false), 0) << kFaults;
+  EXPECT_EQ(eng::SettingsStore(store_).getInt("coin"), 120);
+}
+
+}  // namespace
+}  // namespace veggo
