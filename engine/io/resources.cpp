@@ -67,6 +67,8 @@ void useContentDir(std::filesystem::path dir) {
   resDirOverride().reset();
 }
 
+void useGeneratedDir(std::filesystem::path dir) { dirs().generated = std::move(dir); }
+
 std::filesystem::path installedContentDir() { return Dirs().content; }
 
 std::optional<std::string> missingContentFile(const std::filesystem::path& dir) {

@@ -23,6 +23,8 @@ std::filesystem::path generatedDir();
 // Switches the content folder: text resources, art and sounds, and the layer table come from
 // it from now on. Generated content stays where it is.
 void useContentDir(std::filesystem::path dir);
+// Tests: take the generated content from another folder.
+void useGeneratedDir(std::filesystem::path dir);
 
 // Where this binary's content is: <prefix>/share/veggo/content for a binary installed as
 // <prefix>/bin/..., else the source tree's content folder the build was made from.

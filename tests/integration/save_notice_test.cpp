@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/io/resources.h"
 #include "engine/io/settings.h"
 #include "engine/io/settings_store.h"
 #include "engine/ui/ui.h"
@@ -32,6 +33,10 @@ class SaveNoticeTest : public ::testing::Test {
     eng::SettingsStore(store_).setInt("coin", 120);
     // The unprivileged child must reach the folder; the file itself is write-protected.
     fs::permissions(dir_, fs::perms::all);
+    // It must read the content too, and a checkout may sit in a folder only its owner can enter.
+    content_ = dir_ / "content";
+    fs::copy(eng::contentDir(), content_, fs::copy_options::recursive);
+    fs::copy(eng::generatedDir(), dir_ / "generated", fs::copy_options::recursive);
   }
   void TearDown() override {
     std::error_code ec;
@@ -40,13 +45,24 @@ class SaveNoticeTest : public ::testing::Test {
 
   fs::path dir_;
   fs::path store_;
+  fs::path content_;
 };
 
 enum Fault { kNoNotice = 1, kWrongOnTitle = 2, kNoWords = 4, kWrongInPlay = 8, kStore = 16 };
 
 // Plays the title, then the start of a level, on the store at `path`; returns the Fault bits.
-int checkNotice(const fs::path& path, bool expectShown) {
+int checkNotice(const fs::path& path, const fs::path& content, bool expectShown) {
+  struct ContentFolders {
+    fs::path content = eng::contentDir(), generated = eng::generatedDir();
+    ~ContentFolders() {
+      eng::useContentDir(content);
+      eng::useGeneratedDir(generated);
+    }
+  } restore;
+  eng::useContentDir(content);
+  eng::useGeneratedDir(content.parent_path() / "generated");
   GameSetup setup;
+  setup.contentDir = content;
   setup.store = std::make_unique<eng::SettingsStore>(path);
   Game g = makeGame(std::move(setup));
   eng::Engine& e = *g.engine;
@@ -78,16 +94,16 @@ const char* kFaults = "1 no notice, 2 wrong on the title, 4 no words, 8 wrong in
 TEST_F(SaveNoticeTest, ShownOnlyWhileTheStoreCannotBeWritten) {
   {
     SCOPED_TRACE("writable store");
-    EXPECT_EQ(checkNotice(store_, false), 0) << kFaults;
+    EXPECT_EQ(checkNotice(store_, content_, false), 0) << kFaults;
   }
   {
     SCOPED_TRACE("write-protected store");
     fs::permissions(store_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_EQ(testing_support::runUnprivileged([&] { return checkNotice(store_, true); }), 0) << kFaults;
+    EXPECT_EQ(testing_support::runUnprivileged([&] { return checkNotice(store_, content_, true); }), 0) << kFaults;
   }
   // A writable store again: the notice is gone and nothing was lost.
   fs::permissions(store_, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(checkNotice(store_, false), 0) << kFaults;
+  EXPECT_EQ(checkNotice(store_, content_, false), 0) << kFaults;
   EXPECT_EQ(eng::SettingsStore(store_).getInt("coin"), 120);
 }
 
