@@ -15,9 +15,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/process.h"
 #include "support/levels.h"
 
 namespace fs = std::filesystem;
+using testing_support::shellQuote;
 
 namespace {
 
@@ -27,30 +29,12 @@ struct AppRun {
   std::string output;
 };
 
-fs::path tempDir(const std::string& tag) {
-  fs::path d = fs::temp_directory_path() / ("veggo-app-" + std::to_string(::getpid()) + "-" + tag);
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
-
-std::string shellQuote(const std::string& a) {
-  std::string q = "'";
-  for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+fs::path tempDir(const std::string& tag) { return testing_support::freshDir("veggo-app", tag); }
 
 AppRun runApp(const std::vector<std::string>& args, const fs::path& dir) {
-  std::string cmd = shellQuote(std::string(VEGGO_BINARY_DIR) + "/veggo");
-  for (auto& a : args) cmd += " " + shellQuote(a);
-  cmd += " > " + shellQuote((dir / "out.txt").string()) + " 2>&1";
   AppRun r;
-  int st = std::system(cmd.c_str());
-  r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::ifstream out(dir / "out.txt");
-  std::stringstream ss;
-  ss << out.rdbuf();
-  r.output = ss.str();
+  r.exitCode = testing_support::runProgram(testing_support::builtProgram("veggo"), args, dir / "out.txt");
+  r.output = testing_support::readFile(dir / "out.txt");
   std::ifstream t(dir / "t.jsonl");
   for (std::string line; std::getline(t, line);) r.trace.push_back(nlohmann::json::parse(line));
   return r;

@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "support/process.h"
+
 namespace fs = std::filesystem;
+using testing_support::readFile;
+using testing_support::shellQuote;
 
 namespace {
 
@@ -21,35 +25,17 @@ struct CliRun {
   std::string out, err;
 };
 
-std::string quote(const std::string& a) {
-  std::string q = "'";
-  for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-fs::path scratch(const std::string& tag) {
-  fs::path d = fs::temp_directory_path() / ("veggo-cli-" + std::to_string(::getpid()) + "-" + tag);
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
+fs::path scratch(const std::string& tag) { return testing_support::freshDir("veggo-cli", tag); }
 
 CliRun runVeggo(const std::vector<std::string>& args, const fs::path& dir, const std::string& binary = VEGGO_BINARY_DIR "/veggo") {
-  std::string cmd = "cd " + quote(dir.string()) + " && " + quote(binary);
-  for (auto& a : args) cmd += " " + quote(a);
+  std::string cmd = "cd " + shellQuote(dir.string()) + " && " + shellQuote(binary);
+  for (auto& a : args) cmd += " " + shellQuote(a);
   cmd += " > out.txt 2> err.txt < /dev/null";
   CliRun r;
   int st = std::system(cmd.c_str());
   r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.out = slurp(dir / "out.txt");
-  r.err = slurp(dir / "err.txt");
+  r.out = readFile(dir / "out.txt");
+  r.err = readFile(dir / "err.txt");
   return r;
 }
 
@@ -136,7 +122,7 @@ TEST(CommandLine, ValuesAreCheckedWithExitCodesAndMessages) {
       EXPECT_FALSE(fs::exists(data)) << "a refused run made its data folder";
     }
   }
-  EXPECT_EQ(slurp(d / "afile"), "x");
+  EXPECT_EQ(readFile(d / "afile"), "x");
 }
 
 TEST(CommandLine, AHeadlessRunEndsWithOneLineSayingHowItEnded) {
@@ -169,7 +155,7 @@ TEST(CommandLine, ContentFolderGoodAndBroken) {
 
   // A scene that cannot be read ends the run with an error and a non-zero exit.
   fs::path cut = copyContent(d / "cut");
-  std::string main = slurp(cut / "scenes" / "Main.json");
+  std::string main = readFile(cut / "scenes" / "Main.json");
   std::ofstream(cut / "scenes" / "Main.json", std::ios::trunc) << main.substr(0, main.size() / 2);
   CliRun c = runVeggo({"--headless", "--frames", "30", "--content", cut.string(), "--data-dir", (d / "data3").string()}, d);
   EXPECT_EQ(c.exitCode, 1);

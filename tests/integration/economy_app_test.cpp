@@ -18,9 +18,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/process.h"
 #include "support/levels.h"
 
 namespace fs = std::filesystem;
+using testing_support::readFile;
 
 namespace {
 
@@ -52,45 +54,20 @@ struct AppRun {
   }
 };
 
-fs::path freshDir(const std::string& tag) {
-  fs::path d = fs::temp_directory_path() / ("veggo-econ-app-" + std::to_string(::getpid()) + "-" + tag);
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
-
-std::string quote(const std::string& a) {
-  std::string q = "'";
-  for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+fs::path freshDir(const std::string& tag) { return testing_support::freshDir("veggo-econ-app", tag); }
 
 AppRun run(const std::string& binary, std::vector<std::string> args, const fs::path& dir, bool trace = true) {
   if (trace) {
     args.push_back("--trace");
     args.push_back((dir / "t.jsonl").string());
   }
-  std::string cmd = quote(std::string(VEGGO_BINARY_DIR) + "/" + binary);
-  for (auto& a : args) cmd += " " + quote(a);
-  cmd += " > " + quote((dir / "out.txt").string()) + " 2>&1";
   AppRun r;
-  int st = std::system(cmd.c_str());
-  r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::ifstream out(dir / "out.txt");
-  std::stringstream ss;
-  ss << out.rdbuf();
-  r.output = ss.str();
+  r.exitCode = testing_support::runProgram(testing_support::builtProgram(binary), args, dir / "out.txt");
+  r.output = testing_support::readFile(dir / "out.txt");
   std::ifstream t(dir / "t.jsonl");
   for (std::string line; std::getline(t, line);) r.trace.push_back(nlohmann::json::parse(line));
   fs::remove(dir / "t.jsonl");
   return r;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 double lastTapTime(const std::string& script) {

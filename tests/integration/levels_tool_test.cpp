@@ -16,9 +16,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/process.h"
 #include "support/levels.h"
 
 namespace fs = std::filesystem;
+using testing_support::readFile;
 
 namespace {
 
@@ -27,33 +29,11 @@ struct ToolRun {
   std::string output;
 };
 
-fs::path freshDir(const std::string& tag) {
-  fs::path d = fs::temp_directory_path() / ("veggo-levels-" + std::to_string(::getpid()) + "-" + tag);
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
-
-std::string quote(const std::string& a) {
-  std::string q = "'";
-  for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+fs::path freshDir(const std::string& tag) { return testing_support::freshDir("veggo-levels", tag); }
 
 ToolRun runBinary(const std::string& binary, const std::vector<std::string>& args, const fs::path& dir) {
-  std::string cmd = quote(std::string(VEGGO_BINARY_DIR) + "/" + binary);
-  for (auto& a : args) cmd += " " + quote(a);
-  cmd += " > " + quote((dir / "out.txt").string()) + " 2>&1";
   ToolRun r;
-  int st = std::system(cmd.c_str());
-  r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.exitCode = testing_support::runProgram(testing_support::builtProgram(binary), args, dir / "out.txt");
   r.output = readFile(dir / "out.txt");
   return r;
 }

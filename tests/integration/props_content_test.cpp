@@ -19,6 +19,7 @@
 #include "engine/io/scene_loader.h"
 #include "engine/physics/physics.h"
 #include "game/GameSetup.h"
+#include "support/process.h"
 #include "support/levels.h"
 #include "game/world/WorldControl.h"
 
@@ -82,18 +83,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& a) {
-  std::string q = "'";
-  for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 int runTool(const std::string& binary, const std::vector<std::string>& args, const fs::path& out) {
-  std::string cmd = quoted(std::string(VEGGO_BINARY_DIR) + "/" + binary);
-  for (auto& a : args) cmd += " " + quoted(a);
-  cmd += " > " + quoted(out.string()) + " 2>&1";
-  int st = std::system(cmd.c_str());
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return testing_support::runProgram(testing_support::builtProgram(binary), args, out);
 }
 
 // The first prop level, played with the level tool's winning taps: the character lands on a
