@@ -22,28 +22,12 @@
 #include "game/GameSetup.h"
 #include "game/ads/MAXAdManager.h"
 #include "game/character/BottleControl.h"
+#include "support/picture.h"
 
 namespace veggo {
 namespace {
 
-struct Picture {
-  SDL_Surface* s = nullptr;
-  explicit Picture(const std::filesystem::path& p) {
-    if (SDL_Surface* raw = IMG_Load(p.c_str())) {
-      s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-      SDL_FreeSurface(raw);
-    }
-  }
-  ~Picture() { SDL_FreeSurface(s); }
-  // Pixel with y counted from the bottom, like canvas units.
-  eng::Color32 at(int x, int yFromBottom) const {
-    int y = s->h - 1 - yFromBottom;
-    Uint32 px = static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
-    Uint8 r, g, b, a;
-    SDL_GetRGBA(px, s->format, &r, &g, &b, &a);
-    return {r, g, b, a};
-  }
-};
+using testing_support::Picture;
 
 struct AdsOnScreen : ::testing::Test {
   Game g;
@@ -108,7 +92,7 @@ TEST_F(AdsOnScreen, BannerAtTheBottomCentreRectangleInTheMiddleBothScaledToTheSc
   Picture both(shot("banner_and_mrec"));
   ASSERT_NE(both.s, nullptr);
   // The rectangle's frame is the art's outline brown; the middle of the screen was the room.
-  eng::Color32 edge = both.at(static_cast<int>(m.x + 2), static_cast<int>(m.y + m.h / 2));
+  eng::Color32 edge = both.atFromBottom(static_cast<int>(m.x + 2), static_cast<int>(m.y + m.h / 2));
   EXPECT_LT(edge.r + edge.g + edge.b, 3 * 110) << "the rectangle's outline is drawn";
   MAXAdManager::Instance()->HideBanner();
   run(0.1f);

@@ -32,6 +32,7 @@
 #include "engine/platform/sdl/window.h"
 #include "engine/ui/ui.h"
 #include "game/GameSetup.h"
+#include "support/picture.h"
 
 namespace fs = std::filesystem;
 
@@ -71,18 +72,7 @@ std::string solvedScript(int level) {
   return ss.str();
 }
 
-struct Picture {
-  eng::SurfacePtr s;
-  explicit Picture(const fs::path& p) {
-    if (SDL_Surface* raw = IMG_Load(p.c_str())) {
-      s.reset(SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0));
-      SDL_FreeSurface(raw);
-    }
-  }
-  uint32_t at(int x, int y) const {
-    return static_cast<const uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] & 0xFFFFFFu;
-  }
-};
+using testing_support::Picture;
 
 struct PixelRect {
   int x0, y0, x1, y1;  // screen pixels, y down, end exclusive
@@ -154,7 +144,7 @@ TEST_P(Screens, RealScreensDrawSanePictures) {
 
     std::set<uint32_t> colours;
     for (int y = 0; y < screen.h; y += 3)
-      for (int x = 0; x < screen.w; x += 3) colours.insert(pic.at(x, y));
+      for (int x = 0; x < screen.w; x += 3) colours.insert(pic.rgb(x, y));
     EXPECT_GT(colours.size(), 300u) << "art, text and edges give many colours";
 
     // No pixel of the camera's clear colour inside the picture: nothing shows through a sprite,
@@ -167,7 +157,7 @@ TEST_P(Screens, RealScreensDrawSanePictures) {
     auto reach = [&](int x, int y) {
       if (x < 0 || y < 0 || x >= screen.w || y >= screen.h) return;
       char& s = seen[static_cast<size_t>(y) * screen.w + x];
-      if (s || pic.at(x, y) != bgPixel) return;
+      if (s || pic.rgb(x, y) != bgPixel) return;
       s = 1;
       todo.push_back({x, y});
     };
@@ -180,11 +170,11 @@ TEST_P(Screens, RealScreensDrawSanePictures) {
     }
     int holes = 0;
     for (int y = 0; y < screen.h; ++y)
-      for (int x = 0; x < screen.w; ++x) holes += pic.at(x, y) == bgPixel && !seen[static_cast<size_t>(y) * screen.w + x];
+      for (int x = 0; x < screen.w; ++x) holes += pic.rgb(x, y) == bgPixel && !seen[static_cast<size_t>(y) * screen.w + x];
     std::string where;
     for (int y = 0; y < screen.h && where.size() < 200; ++y)
       for (int x = 0; x < screen.w && where.size() < 200; ++x)
-        if (pic.at(x, y) == bgPixel && !seen[static_cast<size_t>(y) * screen.w + x])
+        if (pic.rgb(x, y) == bgPixel && !seen[static_cast<size_t>(y) * screen.w + x])
           where += " " + std::to_string(x) + "," + std::to_string(y);
     EXPECT_EQ(holes, 0) << "pixels of the background colour inside the picture, at" << where;
 
@@ -222,7 +212,7 @@ TEST_P(Screens, RealScreensDrawSanePictures) {
     const int margin = screen.w / 40;  // outlines and shadows reach a little past the rectangle
     for (int y = 0; y < screen.h; ++y)
       for (int x = 0; x < screen.w; ++x) {
-        if (pic.at(x, y) == pic2.at(x, y)) continue;
+        if (pic.rgb(x, y) == pic2.rgb(x, y)) continue;
         bool near = false;
         for (size_t i = 0; i < rects.size(); ++i) {
           if (rects[i].contains(x, y)) ++changedInside[i];

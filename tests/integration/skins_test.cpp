@@ -25,6 +25,7 @@
 #include "engine/render/render.h"
 #include "game/GameSetup.h"
 #include "game/character/BottleControl.h"
+#include "support/picture.h"
 
 namespace veggo {
 namespace {
@@ -84,23 +85,6 @@ eng::Vec2 cellCentre(int i) {
   return {x, y};
 }
 
-struct Sheet {
-  SDL_Surface* s = nullptr;
-  explicit Sheet(const std::filesystem::path& p) {
-    if (SDL_Surface* raw = IMG_Load(p.c_str())) {
-      s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-      SDL_FreeSurface(raw);
-    }
-  }
-  ~Sheet() { SDL_FreeSurface(s); }
-  std::array<int, 3> at(int x, int y) const {
-    Uint32 px = static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
-    Uint8 r, g, b;
-    SDL_GetRGB(px, s->format, &r, &g, &b);
-    return {r, g, b};
-  }
-};
-
 TEST(Skins, EveryLookRendersAndDiffersFromTheOthers) {
   eng::LogCapture log;
   eng::Engine e;
@@ -132,7 +116,7 @@ TEST(Skins, EveryLookRendersAndDiffersFromTheOthers) {
   ASSERT_TRUE(eng::renderScreenshot(e, file, w, h));
   for (auto& line : log.lines()) EXPECT_LT(line.level, eng::LogLevel::Warning) << line.text;
 
-  Sheet sheet(file);
+  testing_support::Picture sheet(file);
   ASSERT_NE(sheet.s, nullptr);
   ASSERT_EQ(sheet.s->w, w);
   ASSERT_EQ(sheet.s->h, h);
@@ -152,7 +136,8 @@ TEST(Skins, EveryLookRendersAndDiffersFromTheOthers) {
     prints[i].fill(0);
     for (int y = 0; y < boxH; ++y)
       for (int x = 0; x < boxW; ++x) {
-        auto p = sheet.at(x0 + x, y0 + y);
+        eng::Color32 c32 = sheet.at(x0 + x, y0 + y);
+        const int p[3] = {c32.r, c32.g, c32.b};
         int d = std::abs(p[0] - cellColour[0]) + std::abs(p[1] - cellColour[1]) + std::abs(p[2] - cellColour[2]);
         if (d > 24) ++covered;
         int g = ((y * kGy / boxH) * kGx + x * kGx / boxW) * 3;

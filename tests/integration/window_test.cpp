@@ -31,6 +31,7 @@
 #include "engine/render/assets.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "support/picture.h"
 
 extern char** environ;
 
@@ -107,22 +108,7 @@ void buildScene(Engine& e) {
   text->alignment = TextAnchor::MiddleCenter;
 }
 
-struct Picture {
-  SDL_Surface* s = nullptr;
-  explicit Picture(const std::filesystem::path& p) {
-    if (SDL_Surface* raw = IMG_Load(p.c_str())) {
-      s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-      SDL_FreeSurface(raw);
-    }
-  }
-  ~Picture() { SDL_FreeSurface(s); }
-  Color32 at(int x, int y) const {
-    Uint32 px = static_cast<const Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
-    Uint8 r, g, b, a;
-    SDL_GetRGBA(px, s->format, &r, &g, &b, &a);
-    return {r, g, b, a};
-  }
-};
+using testing_support::Picture;
 
 bool near(Color32 got, Color want, int tol = 24) {
   Color32 w = Color32::from(want);
