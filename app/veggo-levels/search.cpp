@@ -179,6 +179,8 @@ std::unique_ptr<Sim> makeSim(const Target& t) {
   auto sim = std::make_unique<Sim>();
   sim->game = makeGame(std::move(setup));
   sim->e = sim->game.engine.get();
+  // Nothing reads draw lists here: frames skip the drawing point, as headless runs do.
+  sim->e->setDrawing(false);
   eng::Settings::of(*sim->e).setInt("currentlevel", t.level);
   if (!sim->e->loadSceneNow("Start")) return nullptr;
   return sim;
