@@ -49,6 +49,45 @@ size_t Engine::newTypeSlot() {
   return next++;
 }
 
+void Engine::buildTypedList(TypedList& list) const {
+  list.entries.clear();
+  for (auto* o : all_)
+    for (auto& c : o->components_)
+      if (void* m = list.match(c.get())) list.entries.push_back({o, c.get(), m});
+}
+
+// A new component is the last of its object's, and its object is the newest of all but a few:
+// it goes after every entry of an object made no later than its own.
+void Engine::typedAttached(Component& c) {
+  Object* o = c.object_;
+  for (TypedList& list : typed_) {
+    if (!list.match) continue;
+    void* m = list.match(&c);
+    if (!m) continue;
+    auto& v = list.entries;
+    auto at = v.end();
+    while (at != v.begin() && (at - 1)->object->id() > o->id()) --at;
+    v.insert(at, {o, &c, m});
+  }
+}
+
+void Engine::typedRemoved(Component& c) {
+  for (TypedList& list : typed_) {
+    if (!list.match) continue;
+    auto& v = list.entries;
+    for (auto it = v.begin(); it != v.end(); ++it)
+      if (it->component == &c) {
+        v.erase(it);
+        break;
+      }
+  }
+}
+
+void Engine::typedObjectsRemoved(const std::unordered_set<Object*>& gone) {
+  for (TypedList& list : typed_)
+    if (list.match) std::erase_if(list.entries, [&](const TypedEntry& e) { return gone.count(e.object) != 0; });
+}
+
 Engine::~Engine() {
   clear();
   subsystems_.clear();
@@ -62,7 +101,6 @@ Object* Engine::makeObject(std::string name, Object* parent, bool constructing) 
   raw->constructing_ = constructing;
   owned_.push_back(std::move(o));
   all_.push_back(raw);
-  componentsChanged();
   if (parent) {
     raw->parent_ = parent;
     parent->children_.push_back(raw);
@@ -221,6 +259,7 @@ void Engine::onComponentEnabledChanged(Component& c) {
 }
 
 void Engine::onComponentAttached(Component& c) {
+  typedAttached(c);
   Object& o = c.object();
   if (o.constructing_ || !o.activeInHierarchy()) return;
   c.created_ = true;
@@ -301,8 +340,8 @@ void Engine::destroyComponentNow(Component* c) {
   cancelInvoke(*c, {});
   c->killHandles();
   auto& v = c->object_->components_;
+  typedRemoved(*c);
   v.erase(std::remove_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; }), v.end());
-  componentsChanged();
 }
 
 void Engine::destroyNow(Object* o) {
@@ -331,7 +370,7 @@ void Engine::destroyNow(Object* o) {
     t->killHandles();
   }
   all_.erase(std::remove_if(all_.begin(), all_.end(), [&](Object* x) { return gone.count(x) != 0; }), all_.end());
-  componentsChanged();
+  typedObjectsRemoved(gone);
   owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [&](auto& x) { return gone.count(x.get()) != 0; }),
                owned_.end());
 }

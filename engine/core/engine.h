@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -150,7 +151,6 @@ class Engine {
   void onComponentEnabledChanged(Component& c);
   void onComponentAttached(Component& c);
   uint64_t nextStamp() { return ++stamp_; }
-  void componentsChanged() { ++componentsVersion_; }
   // Told after an object's own active flag changed (screen tracing).
   void setActiveObserver(std::function<void(Object&)> f) { activeObserver_ = std::move(f); }
   void notifyActiveSelf(Object& o) {
@@ -165,15 +165,16 @@ class Engine {
   void releaseRiders(Object& o);
 
  private:
-  // Every component that is a T, in object creation order then component order, kept until
-  // a component or object comes or goes.
+  // Every component that is a T, in object creation order then component order. A list is
+  // built by one scan the first time T is asked for, then kept up to date as components are
+  // attached and removed (a component's kinds are worked out once, when it is attached).
   struct TypedEntry {
     Object* object;
     Component* component;
     void* match;  // the component as a T
   };
   struct TypedList {
-    uint64_t version = ~uint64_t{0};
+    void* (*match)(Component*) = nullptr;  // the component as a T, or null; null until built
     std::vector<TypedEntry> entries;
   };
   static size_t newTypeSlot();
@@ -187,15 +188,16 @@ class Engine {
     size_t slot = typeSlot<T>();
     if (slot >= typed_.size()) typed_.resize(slot + 1);
     TypedList& list = typed_[slot];
-    if (list.version != componentsVersion_) {
-      list.entries.clear();
-      for (auto* o : all_)
-        for (auto& c : o->components_)
-          if (T* t = typeMatch<T>(c.get())) list.entries.push_back({o, c.get(), t});
-      list.version = componentsVersion_;
+    if (!list.match) {
+      list.match = [](Component* c) -> void* { return typeMatch<T>(c); };
+      buildTypedList(list);
     }
     return list.entries;
   }
+  void buildTypedList(TypedList& list) const;
+  void typedAttached(Component& c);
+  void typedRemoved(Component& c);
+  void typedObjectsRemoved(const std::unordered_set<Object*>& gone);
   struct RoutineEntry;
   struct InvokeEntry;
   struct DelayedDestroy;
@@ -240,7 +242,6 @@ class Engine {
   bool clearing_ = false;
   bool unloading_ = false;  // the old scene's objects are being destroyed
   bool drawing_ = true;
-  uint64_t componentsVersion_ = 0;
   mutable std::vector<TypedList> typed_;
 };
 

@@ -176,7 +176,6 @@ void Object::attach(std::unique_ptr<Component> c) {
   c->object_ = this;
   Component* raw = c.get();
   components_.push_back(std::move(c));
-  engine_->componentsChanged();
   engine_->onComponentAttached(*raw);
 }
 
