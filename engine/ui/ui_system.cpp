@@ -29,31 +29,16 @@ void walk(Object& o, std::optional<Rect> clip, F& fn) {
 
 enum : unsigned { kRoleGrid = 1, kRoleRect = 2, kRoleInteractive = 4, kRoleGraphic = 8, kRoleMask = 16 };
 
+struct LayoutRolesKey {};
+
 // Depends only on the concrete type, so it is worked out once per type (and thread).
 unsigned layoutRoles(const Component* c) {
-  constexpr size_t kSlots = 128;
-  struct Memo {
-    const std::type_info* type[kSlots];
-    unsigned char roles[kSlots];
-  };
-  static thread_local Memo memo;
-  const std::type_info* ti = &typeid(*c);
-  size_t h = (reinterpret_cast<uintptr_t>(ti) >> 4) & (kSlots - 1);
-  auto work = [c] {
-    return (dynamic_cast<const GridLayout*>(c) ? kRoleGrid : 0u) | (dynamic_cast<const RectTransform*>(c) ? kRoleRect : 0u) |
-           (dynamic_cast<const Interactive*>(c) ? kRoleInteractive : 0u) |
-           (dynamic_cast<const Graphic*>(c) ? kRoleGraphic : 0u) | (dynamic_cast<const UIMask*>(c) ? kRoleMask : 0u);
-  };
-  for (size_t k = 0; k < kSlots; ++k) {
-    size_t i = (h + k) & (kSlots - 1);
-    if (memo.type[i] == ti) return memo.roles[i];
-    if (!memo.type[i]) {
-      memo.roles[i] = static_cast<unsigned char>(work());
-      memo.type[i] = ti;
-      return memo.roles[i];
-    }
-  }
-  return work();
+  return detail::byConcreteType<LayoutRolesKey, unsigned char>(&typeid(*c), [c] {
+    return static_cast<unsigned char>(
+        (dynamic_cast<const GridLayout*>(c) ? kRoleGrid : 0u) | (dynamic_cast<const RectTransform*>(c) ? kRoleRect : 0u) |
+        (dynamic_cast<const Interactive*>(c) ? kRoleInteractive : 0u) | (dynamic_cast<const Graphic*>(c) ? kRoleGraphic : 0u) |
+        (dynamic_cast<const UIMask*>(c) ? kRoleMask : 0u));
+  });
 }
 
 bool endsWith(const std::string& s, std::string_view suffix) {
