@@ -12,6 +12,8 @@ class Settings : public Subsystem {
  public:
   explicit Settings(std::unique_ptr<SettingsStore> store) : store_(std::move(store)) {}
   SettingsStore& store() { return *store_; }
+  // Writes that found the file busy get another chance once a frame.
+  void lateFrame(Engine&) override { store_->retryWaiting(); }
   // The engine's store; an engine without one gets an in-memory store on first use.
   static SettingsStore& of(Engine& e);
 

@@ -2,20 +2,33 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/io/size_limit_vfs.h"
+
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#define VEGGO_FOLDER_LOCK 1
+#endif
 
 namespace eng {
 namespace {
@@ -39,6 +52,20 @@ constexpr const char* kCreateSchema =
     " value);";
 
 constexpr const char* kLogPrefix = "settings store: ";
+
+// Another process holding the file (a backup tool, a stray copy) must not stall a frame: a write
+// that finds it busy waits this long, then stays queued for the next frame.
+constexpr int kBusyMillis = 5;
+
+bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+long long envNumber(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return 0;
+  long long n = 0;
+  auto r = std::from_chars(v, v + std::strlen(v), n);
+  return r.ec == std::errc() && n > 0 ? n : 0;
+}
 
 // Keys go into log lines quoted and escaped, so a key cannot fake or split a line.
 std::string quoted(std::string_view s) {
@@ -174,10 +201,77 @@ struct SettingsStore::Impl {
   sqlite3_stmt* keysStmt = nullptr;
   WriteListener onWrite;
   DeleteListener onDelete;
+  std::map<int, FailListener> failListeners;
+  int nextFailId = 1;
   int batchDepth = 0;
   bool flushAfterBatch = false;  // a flush asked for inside a batch runs at its commit
 
-  ~Impl() { close(); }
+  Health health = Health::Ok;
+  std::uint64_t failed = 0;
+  int folderLock = -1;
+  long long dieAt = 0;  // VEGGO_STORE_DIE_AT
+  long long commits = 0;
+
+  // One change of a key; no value means a delete.
+  struct Op {
+    std::string key;
+    std::optional<SettingValue> value;
+  };
+  // The open batch: what it wrote, heard by the listeners at its commit or reported if it fails.
+  struct Note {
+    Op op;
+    bool changed = true;  // a delete took a key that was there
+  };
+  enum class BatchMode { Txn, Queued, Failed } batchMode = BatchMode::Txn;
+  std::vector<Note> notes;
+  int batchRc = SQLITE_OK;
+  // Writes that found the file busy, newest per key, committed together at the next chance
+  // (every later write joins them, so no newer value overtakes an older group). Reads see them.
+  std::map<std::string, std::optional<SettingValue>, std::less<>> waiting;
+
+  ~Impl() {
+    if (!waiting.empty()) {
+      sqlite3_busy_timeout(db, 2000);  // the last chance: worth a wait
+      retryWaiting();
+      if (!waiting.empty())
+        Log::error(std::string(kLogPrefix) + std::to_string(waiting.size()) + " writes never reached " +
+                   path.string() + " (the file stayed busy)");
+    }
+    close();
+    unlockFolder();
+  }
+
+  bool fileBacked() const { return db && !memory; }
+
+  // The crash test's hook: the process dies right before its Nth commit to the file.
+  void beforeCommit() {
+    if (!fileBacked() || dieAt <= 0 || ++commits != dieAt) return;
+#ifdef SIGKILL
+    std::raise(SIGKILL);
+#else
+    std::abort();
+#endif
+  }
+
+  void committed() {
+    if (health != Health::Full && health != Health::Failing) return;
+    health = Health::Ok;
+    Log::info(std::string(kLogPrefix) + "writes reach " + path.string() + " again");
+  }
+
+  void failedCommit(int rc, const std::vector<std::string>& keys) {
+    ++failed;
+    bool full = (rc & 0xff) == SQLITE_FULL;
+    if (fileBacked()) health = full ? Health::Full : Health::Failing;
+    std::string why = full ? describe(Health::Full) : sqlite3_errstr(rc);
+    std::string list;
+    for (const std::string& k : keys) list += (list.empty() ? "" : ", ") + eng::quoted(k);
+    Log::error(std::string(kLogPrefix) + "could not store " + list + " (" + why + "); the old values stay");
+    // A listener may add or remove listeners.
+    std::map<int, FailListener> copy = failListeners;
+    for (auto& [id, f] : copy)
+      if (f) f(keys, why);
+  }
 
   void close() {
     for (sqlite3_stmt** s : {&selectStmt, &upsertStmt, &deleteStmt, &clearStmt, &keysStmt}) {
@@ -267,13 +361,15 @@ struct SettingsStore::Impl {
     // Absolute, so a name starting with "file:" can never be read as a URI.
     fs::path full = fs::absolute(path, ec);
     if (ec) full = path;
-    int rc = sqlite3_open_v2(full.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const char* vfs = nullptr;
+    if (long long limit = envNumber("VEGGO_STORE_MAX_BYTES"); limit > 0) vfs = sizeLimitVfs(limit);
+    int rc = sqlite3_open_v2(full.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
     if (rc != SQLITE_OK) {
       OpenResult r{OpenResult::Kind::Unusable, sqlite3_errstr(rc)};
       close();
       return r;
     }
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, kBusyMillis);
     // SQLite quietly opens a write-protected file read-only; every write would then fail.
     if (sqlite3_db_readonly(db, "main") == 1) {
       close();
@@ -301,6 +397,31 @@ struct SettingsStore::Impl {
   void fallBack(const std::string& why) {
     Log::error(std::string(kLogPrefix) + why + "; keeping settings in memory only");
     openMemory();
+    health = Health::Memory;
+  }
+
+  // Locks the folder of the store for this process; false when another process holds it.
+  bool lockFolder(const fs::path& folder) {
+#ifdef VEGGO_FOLDER_LOCK
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;  // nothing to lock with; the store's own locks still guard the file
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      bool held = errno == EWOULDBLOCK;
+      ::close(fd);
+      return !held;
+    }
+    folderLock = fd;
+#else
+    (void)folder;
+#endif
+    return true;
+  }
+
+  void unlockFolder() {
+#ifdef VEGGO_FOLDER_LOCK
+    if (folderLock >= 0) ::close(folderLock);
+#endif
+    folderLock = -1;
   }
 
   // Moves the broken file and its SQLite side files out of the way; false if the main file
@@ -324,7 +445,7 @@ struct SettingsStore::Impl {
 
   // The file can be read but not written (a read-only file or folder): its values are copied
   // into a store in memory, so the player keeps their level, coins and skins for this run.
-  bool openReadOnlyCopy(std::string& why) {
+  bool openReadOnlyCopy(std::string& why, bool immutable = true) {
     close();
     std::error_code ec;
     fs::path full = fs::absolute(path, ec);
@@ -341,7 +462,9 @@ struct SettingsStore::Impl {
         uri += buf;
       }
     }
-    uri += "?immutable=1";
+    // A file another copy is writing is read through its log (not immutable), so its latest
+    // commits are seen.
+    uri += immutable ? "?immutable=1" : "?mode=ro";
     int rc = sqlite3_open_v2(uri.c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (rc == SQLITE_OK) {
       db = src;
@@ -372,6 +495,7 @@ struct SettingsStore::Impl {
     }
     memory = true;
     readOnlyFile = true;
+    health = Health::ReadOnly;
     return true;
   }
 
@@ -382,6 +506,18 @@ struct SettingsStore::Impl {
     if (!parent.empty() && !fs::is_directory(parent, ec)) {
       fs::create_directories(parent, ec);
       if (ec) return fallBack("could not create folder " + parent.string() + " (" + ec.message() + ")");
+    }
+    if (!lockFolder(parent)) {
+      const std::string inUse = "the save is in use by another copy of the game (" + parent.string() + ")";
+      std::string why;
+      if (fs::is_regular_file(path, ec) && openReadOnlyCopy(why, false)) {
+        Log::error(std::string(kLogPrefix) + inUse + "; playing on its values, but progress will not be kept");
+      } else {
+        Log::error(std::string(kLogPrefix) + inUse + "; keeping settings in memory only");
+        openMemory();
+      }
+      health = Health::InUse;
+      return;
     }
     OpenResult r = tryOpenFile();
     if (r.kind == OpenResult::Kind::Unusable) {
@@ -409,10 +545,15 @@ struct SettingsStore::Impl {
         return fallBack("could not start a new store at " + path.string() + " (" + r.reason + ")");
     }
     memory = false;
+    health = Health::Ok;
   }
 
   Stored read(std::string_view key) const {
     Stored out;
+    if (auto w = waiting.find(key); w != waiting.end()) {
+      if (w->second) out = {Stored::State::Ok, *w->second};
+      return out;
+    }
     if (!selectStmt) return out;
     StmtUse use(selectStmt);
     bindText(selectStmt, 1, key);
@@ -447,34 +588,151 @@ struct SettingsStore::Impl {
     return out;
   }
 
-  void write(std::string_view key, const SettingValue& v) {
-    if (!upsertStmt) return;
-    {
-      StmtUse use(upsertStmt);
-      bindText(upsertStmt, 1, key);
+  // Runs one change as a statement; `changed` says whether a delete found its key.
+  int apply(const Op& op, bool* changed) {
+    sqlite3_stmt* st = op.value ? upsertStmt : deleteStmt;
+    if (!st) return SQLITE_MISUSE;
+    StmtUse use(st);
+    bindText(st, 1, op.key);
+    if (op.value) {
+      const SettingValue& v = *op.value;
       switch (v.type) {
         case SettingValue::Type::Int:
-          sqlite3_bind_int(upsertStmt, 2, kTagInt);
-          sqlite3_bind_int64(upsertStmt, 3, v.i);
+          sqlite3_bind_int(st, 2, kTagInt);
+          sqlite3_bind_int64(st, 3, v.i);
           break;
         case SettingValue::Type::Float:
-          sqlite3_bind_int(upsertStmt, 2, kTagFloat);
-          sqlite3_bind_double(upsertStmt, 3, v.f);
+          sqlite3_bind_int(st, 2, kTagFloat);
+          sqlite3_bind_double(st, 3, v.f);
           break;
         case SettingValue::Type::String:
-          sqlite3_bind_int(upsertStmt, 2, kTagString);
-          bindText(upsertStmt, 3, v.s);
+          sqlite3_bind_int(st, 2, kTagString);
+          bindText(st, 3, v.s);
           break;
       }
-      if (sqlite3_step(upsertStmt) != SQLITE_DONE) {
-        Log::error(std::string(kLogPrefix) + "could not write " + quoted(key) + " (" + sqlite3_errmsg(db) + ")");
+    }
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) return rc;
+    *changed = op.value || sqlite3_changes(db) > 0;
+    return SQLITE_OK;
+  }
+
+  void notify(const Op& op, bool changed) {
+    if (op.value) {
+      if (onWrite) {
+        WriteListener w = onWrite;  // a listener may replace the listeners
+        w(op.key, *op.value);
+      }
+    } else if (changed) {
+      notifyDelete(op.key);
+    }
+  }
+
+  void keepWaiting(Op op) {
+    if (waiting.empty())
+      Log::warning(std::string(kLogPrefix) + path.string() + " is busy (another process holds it); keeping " +
+                   eng::quoted(op.key) + " for the next frame");
+    waiting[op.key] = std::move(op.value);
+  }
+
+  // Every write and delete comes through here.
+  void submit(Op op) {
+    if (!db) return;
+    if (batchDepth > 0) {
+      switch (batchMode) {
+        case BatchMode::Failed: notes.push_back({std::move(op)}); return;
+        case BatchMode::Queued: waiting[op.key] = std::move(op.value); return;
+        case BatchMode::Txn: break;
+      }
+      bool changed = false;
+      if (int rc = apply(op, &changed); rc != SQLITE_OK) {
+        // The rest of the group is not run: SQLite may have ended the transaction already.
+        batchMode = BatchMode::Failed;
+        batchRc = rc;
+      }
+      notes.push_back({std::move(op), changed});
+      return;
+    }
+    if (!waiting.empty()) {
+      waiting[op.key] = std::move(op.value);
+      retryWaiting();
+      return;
+    }
+    beforeCommit();
+    bool changed = false;
+    int rc = apply(op, &changed);
+    if (rc == SQLITE_OK) {
+      committed();
+      notify(op, changed);
+    } else if (isBusy(rc)) {
+      keepWaiting(std::move(op));
+    } else {
+      failedCommit(rc, {op.key});
+    }
+  }
+
+  static std::vector<std::string> keysOf(const std::vector<Note>& ns) {
+    std::vector<std::string> out;
+    for (const Note& n : ns)
+      if (std::find(out.begin(), out.end(), n.op.key) == out.end()) out.push_back(n.op.key);
+    return out;
+  }
+
+  void rollback() {
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+
+  // The outer commit of a batch.
+  void endBatch() {
+    std::vector<Note> ns = std::move(notes);
+    notes.clear();
+    BatchMode mode = batchMode;
+    batchMode = BatchMode::Txn;
+    if (!db) return;
+    if (mode == BatchMode::Queued) return retryWaiting();
+    int rc = batchRc;
+    if (mode == BatchMode::Txn) {
+      beforeCommit();
+      rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      if (rc == SQLITE_OK) {
+        committed();
+        for (const Note& n : ns) notify(n.op, n.changed);
         return;
       }
     }
-    if (onWrite) {
-      WriteListener w = onWrite;  // a listener may replace the listeners
-      w(key, v);
+    rollback();
+    if (isBusy(rc)) {
+      for (Note& n : ns) keepWaiting(std::move(n.op));
+      return;
     }
+    failedCommit(rc, keysOf(ns));
+  }
+
+  // Commits the queued writes as one transaction, unless the file is still busy.
+  void retryWaiting() {
+    if (waiting.empty() || !db || batchDepth > 0) return;
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (isBusy(rc)) return;
+    std::vector<Note> ns;
+    for (auto& [k, v] : waiting) ns.push_back({Op{k, v}});
+    for (Note& n : ns) {
+      if (rc != SQLITE_OK) break;
+      rc = apply(n.op, &n.changed);
+    }
+    if (rc == SQLITE_OK) {
+      beforeCommit();
+      rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+      waiting.clear();
+      committed();
+      for (const Note& n : ns) notify(n.op, n.changed);
+      return;
+    }
+    rollback();
+    if (isBusy(rc)) return;
+    waiting.clear();
+    failedCommit(rc, keysOf(ns));
   }
 
   void notifyDelete(std::string_view key) {
@@ -487,6 +745,7 @@ struct SettingsStore::Impl {
 
 SettingsStore::SettingsStore(std::filesystem::path path) : impl_(std::make_unique<Impl>()) {
   impl_->path = std::move(path);
+  impl_->dieAt = envNumber("VEGGO_STORE_DIE_AT");
   impl_->openFile();
 }
 
@@ -552,7 +811,7 @@ void SettingsStore::setInt(std::string_view key, int v) {
   SettingValue value;
   value.type = SettingValue::Type::Int;
   value.i = v;
-  impl_->write(key, value);
+  impl_->submit({std::string(key), std::move(value)});
 }
 
 void SettingsStore::setFloat(std::string_view key, float v) {
@@ -564,31 +823,43 @@ void SettingsStore::setFloat(std::string_view key, float v) {
   SettingValue value;
   value.type = SettingValue::Type::Float;
   value.f = v;
-  impl_->write(key, value);
+  impl_->submit({std::string(key), std::move(value)});
 }
 
 void SettingsStore::setString(std::string_view key, std::string_view v) {
   SettingValue value;
   value.type = SettingValue::Type::String;
   value.s = std::string(v);
-  impl_->write(key, value);
+  impl_->submit({std::string(key), std::move(value)});
 }
 
 void SettingsStore::beginBatch() {
-  if (impl_->batchDepth++ > 0 || !impl_->db) return;
-  if (sqlite3_exec(impl_->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-    Log::error(std::string(kLogPrefix) + "could not start a transaction (" + sqlite3_errmsg(impl_->db) +
-               "); writes go one by one");
+  Impl& m = *impl_;
+  if (m.batchDepth++ > 0 || !m.db) return;
+  m.batchMode = Impl::BatchMode::Txn;
+  m.batchRc = SQLITE_OK;
+  // Queued writes go first; while they wait, the group joins them.
+  --m.batchDepth;
+  m.retryWaiting();
+  ++m.batchDepth;
+  if (!m.waiting.empty()) {
+    m.batchMode = Impl::BatchMode::Queued;
+    return;
+  }
+  int rc = sqlite3_exec(m.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return;
+  if (isBusy(rc)) {
+    m.batchMode = Impl::BatchMode::Queued;
+  } else {
+    m.batchMode = Impl::BatchMode::Failed;
+    m.batchRc = rc;
+  }
 }
 
 void SettingsStore::commitBatch() {
   if (impl_->batchDepth == 0) return;
   if (--impl_->batchDepth > 0) return;
-  if (impl_->db && !sqlite3_get_autocommit(impl_->db) &&
-      sqlite3_exec(impl_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    Log::error(std::string(kLogPrefix) + "could not commit a transaction (" + sqlite3_errmsg(impl_->db) + ")");
-    sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
-  }
+  impl_->endBatch();
   if (impl_->flushAfterBatch) {
     impl_->flushAfterBatch = false;
     flush();
@@ -599,21 +870,7 @@ bool SettingsStore::has(std::string_view key) const {
   return impl_->read(key).state != Stored::State::Missing;
 }
 
-void SettingsStore::remove(std::string_view key) {
-  sqlite3_stmt* s = impl_->deleteStmt;
-  if (!s) return;
-  {
-    StmtUse use(s);
-    bindText(s, 1, key);
-    if (sqlite3_step(s) != SQLITE_DONE) {
-      Log::error(std::string(kLogPrefix) + "could not delete " + quoted(key) + " (" + sqlite3_errmsg(impl_->db) +
-                 ")");
-      return;
-    }
-    if (sqlite3_changes(impl_->db) == 0) return;
-  }
-  impl_->notifyDelete(key);
-}
+void SettingsStore::remove(std::string_view key) { impl_->submit({std::string(key), std::nullopt}); }
 
 void SettingsStore::flush() {
   if (impl_->memory || !impl_->wal || !impl_->db) return;
@@ -621,6 +878,7 @@ void SettingsStore::flush() {
     impl_->flushAfterBatch = true;
     return;
   }
+  impl_->retryWaiting();
   int rc = sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   // Busy means another connection is reading; the next flush or the close checkpoints.
   if (rc != SQLITE_OK && rc != SQLITE_BUSY)
@@ -629,6 +887,7 @@ void SettingsStore::flush() {
 }
 
 void SettingsStore::clear() {
+  impl_->waiting.clear();
   sqlite3_stmt* s = impl_->clearStmt;
   if (!s) return;
   std::vector<std::string> gone = impl_->onDelete ? keys() : std::vector<std::string>{};
@@ -654,6 +913,12 @@ std::vector<std::string> SettingsStore::keys() const {
   }
   if (rc != SQLITE_DONE)
     Log::error(std::string(kLogPrefix) + "could not list keys (" + sqlite3_errmsg(impl_->db) + ")");
+  for (auto& [k, v] : impl_->waiting) {
+    auto at = std::lower_bound(out.begin(), out.end(), k);
+    bool there = at != out.end() && *at == k;
+    if (v && !there) out.insert(at, k);
+    if (!v && there) out.erase(at);
+  }
   return out;
 }
 
@@ -667,6 +932,34 @@ const std::filesystem::path& SettingsStore::path() const { return impl_->path; }
 bool SettingsStore::inMemory() const { return impl_->memory; }
 
 bool SettingsStore::readOnly() const { return impl_->readOnlyFile; }
+
+SettingsStore::Health SettingsStore::health() const { return impl_->health; }
+
+const char* SettingsStore::describe(Health h) {
+  switch (h) {
+    case Health::Ok: return "writes reach the file";
+    case Health::Memory: return "no file could be used";
+    case Health::ReadOnly: return "the file cannot be written";
+    case Health::InUse: return "the save is in use by another copy of the game";
+    case Health::Full: return "the disk is full";
+    case Health::Failing: return "writes to the file fail";
+  }
+  return "";
+}
+
+int SettingsStore::addFailListener(FailListener f) {
+  int id = impl_->nextFailId++;
+  impl_->failListeners[id] = std::move(f);
+  return id;
+}
+
+void SettingsStore::removeFailListener(int id) { impl_->failListeners.erase(id); }
+
+std::uint64_t SettingsStore::failedCommits() const { return impl_->failed; }
+
+void SettingsStore::retryWaiting() { impl_->retryWaiting(); }
+
+bool SettingsStore::hasWaitingWrites() const { return !impl_->waiting.empty(); }
 
 const std::filesystem::path& SettingsStore::brokenPath() const { return impl_->broken; }
 

@@ -31,6 +31,14 @@ class SettingsStore {
   // values in memory only and logs an error line; a file that merely cannot be opened is left
   // where it is. A store that can be read but not written is read into memory (see readOnly()).
   // Never throws.
+  //
+  // The folder holding the file is locked for as long as the store is open: a second store on
+  // the same folder (another copy of the game) reads the values but keeps them in memory
+  // (health() InUse) and logs that the save is in use by another copy of the game.
+  //
+  // Two environment hooks serve the crash and full-disk tests: VEGGO_STORE_DIE_AT=N kills the
+  // process (SIGKILL) right before its Nth commit to the file, and VEGGO_STORE_MAX_BYTES=N lets
+  // no file of the store grow past N bytes, as a full disk would.
   explicit SettingsStore(std::filesystem::path path);
   SettingsStore();  // in memory only (tests, tools)
   ~SettingsStore();
@@ -46,14 +54,16 @@ class SettingsStore {
   std::string getString(std::string_view key, std::string_view def = {}) const;
 
   // Each write is its own committed transaction (outside a batch) and replaces the key's value and type.
-  // A failed write logs an error and leaves the old value. NaN is refused with a warning.
+  // A failed write logs an error, leaves the old value and tells the fail listeners. NaN is refused
+  // with a warning.
   void setInt(std::string_view key, int v);
   void setFloat(std::string_view key, float v);
   void setString(std::string_view key, std::string_view v);
 
   // Groups the writes between begin and commit into one transaction: after a crash either all
-  // of them are in the file or none. Groups nest (the outer one commits); listeners still run
-  // per write. Prefer the Batch guard.
+  // of them are in the file or none. Groups nest (the outer one commits). The write and delete
+  // listeners run per write when the outer commit succeeded; when it failed, nothing of the group
+  // is kept and the fail listeners hear every key of it. Prefer the Batch guard.
   void beginBatch();
   void commitBatch();
   class Batch {
@@ -78,6 +88,7 @@ class SettingsStore {
   // Observers for the headless trace. The write listener is called after each successful set
   // (also when the value did not change); the delete listener after remove() or clear() took a
   // key that was there. The store is already updated when they run, and they may read it.
+  // Inside a batch they run at its commit.
   using WriteListener = std::function<void(std::string_view key, const SettingValue& value)>;
   using DeleteListener = std::function<void(std::string_view key)>;
   void setListeners(WriteListener w, DeleteListener d);
@@ -90,6 +101,34 @@ class SettingsStore {
   // True when the values were read from a file that cannot be written (a read-only file or
   // folder): they are kept in memory, and a warning said that progress will not be kept.
   bool readOnly() const;
+  // How much of what is written reaches the file; the player is told whenever it is not Ok.
+  enum class Health {
+    Ok,        // writes reach the file
+    Memory,    // no file could be used: nothing will be kept
+    ReadOnly,  // read from a file that cannot be written: nothing will be kept
+    InUse,     // another copy of the game holds the data folder: read, played, nothing kept
+    Full,      // the latest commit failed because the disk (or the store's size limit) is full
+    Failing,   // the latest commit failed for another reason
+  };
+  // Full and Failing turn back to Ok at the next commit that reaches the file.
+  Health health() const;
+  static const char* describe(Health h);  // a few words for log lines: "the disk is full"
+
+  // Called after a write, delete or batch did not reach the file, with every key it touched and
+  // the reason; the store holds what it held before, so in-memory copies should be read again.
+  // Runs outside any batch and may write (a write that fails there is reported again).
+  using FailListener = std::function<void(const std::vector<std::string>& keys, std::string_view reason)>;
+  int addFailListener(FailListener f);  // returns an id for removeFailListener
+  void removeFailListener(int id);
+  // Commits that failed since the store was opened.
+  std::uint64_t failedCommits() const;
+
+  // Writes that found the file busy (another process holding it, beyond a few milliseconds) are
+  // kept, newest per key, and reads see them; each later write, and this call, tries to commit
+  // them all in one transaction. The engine calls it every frame.
+  void retryWaiting();
+  bool hasWaitingWrites() const;
+
   // Where a broken file found at open was moved to; empty if none was.
   const std::filesystem::path& brokenPath() const;
 
