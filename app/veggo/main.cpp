@@ -459,6 +459,10 @@ int main(int argc, char** argv) {
         eng::Trace::emit("setting", {{"key", std::string(key)}, {"value", value}});
       },
       [](std::string_view key) { eng::Trace::emit("setting-delete", {{"key", std::string(key)}}); });
+  // A write that did not reach the file is traced as such: the "setting" lines are only what was kept.
+  store.addFailListener([](const std::vector<std::string>& keys, std::string_view why) {
+    for (const std::string& k : keys) eng::Trace::emit("setting-failed", {{"key", k}, {"reason", std::string(why)}});
+  });
   for (auto& [k, v] : o.sets) applySet(store, k, v);
 
   int rc = 0;

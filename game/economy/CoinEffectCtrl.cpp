@@ -17,13 +17,13 @@ constexpr float kGrowTime = 0.5f;
 constexpr float kFlyTime = 0.2f;
 }  // namespace
 
-void CoinEffectCtrl::GetCoinEffect(int amount) {
+void CoinEffectCtrl::GetCoinEffect(int amount, bool promised) {
   GameParameter* gp = GameParameter::Instance();
   eng::Tweens* tweens = eng::Tweens::of(engine());
   if (!gp || !tweens) return;
   gp->getCoin = amount;
   // Promised at once: if the count-up never finishes, the next start pays what is left.
-  gp->AddPendingCoin(amount);
+  if (!promised) gp->AddPendingCoin(amount);
 
   // The count adds what it has counted so far to the wallet as it goes, so a draw or a second
   // payout made meanwhile is still charged or paid in full.

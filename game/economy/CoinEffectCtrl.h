@@ -24,8 +24,9 @@ class CoinEffectCtrl : public SingletonComponent<CoinEffectCtrl> {
   static constexpr float kCountEnd = 1.2f;
   static constexpr float kBurstRadius = 200.f;
 
-  // Pays `getCoin` coins with the effect.
-  void GetCoinEffect(int getCoin);
+  // Pays `getCoin` coins with the effect. They are promised to the store first (so a kill during
+  // the count-up keeps them) unless the caller already promised them with its own writes.
+  void GetCoinEffect(int getCoin, bool promised = false);
   void hidePnl();
 
  private:

@@ -1,6 +1,7 @@
 #include "game/economy/GameParameter.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "engine/io/settings.h"
@@ -10,6 +11,7 @@
 #include "game/economy/LevelFail.h"
 #include "game/economy/SkinSelector.h"
 #include "game/services/TextTrace.h"
+#include "game/world/WorldControl.h"
 
 namespace veggo {
 
@@ -32,6 +34,43 @@ int GameParameter::clampStep(int step) { return std::clamp(step, 0, kLadderSteps
 void GameParameter::onFirstFrame() {
   LoadParameters();
   subscribeTexts();
+  eng::Ref<GameParameter> self(this);
+  failListener_ = eng::Settings::of(engine()).addFailListener(
+      [self](const std::vector<std::string>&, std::string_view) {
+        if (self) self->ReadBackStored();
+      });
+}
+
+void GameParameter::onDestroy() {
+  if (failListener_) eng::Settings::of(engine()).removeFailListener(failListener_);
+  failListener_ = 0;
+}
+
+int GameParameter::SaturatingAdd(int a, long long b, const char* what) {
+  constexpr long long kMax = std::numeric_limits<int>::max();
+  constexpr long long kMin = std::numeric_limits<int>::min();
+  long long sum = static_cast<long long>(a) + b;
+  if (sum > kMax) {
+    eng::Log::warning(std::string("GameParameter: ") + what + " is full at " + std::to_string(kMax) + "; " +
+                      std::to_string(sum - kMax) + " coins more do not fit");
+    return static_cast<int>(kMax);
+  }
+  if (sum < kMin) return static_cast<int>(kMin);
+  return static_cast<int>(sum);
+}
+
+void GameParameter::ReadBackStored() {
+  eng::SettingsStore& st = eng::Settings::of(engine());
+  readingBack_ = true;
+  storedCoin = st.getInt(keys::kCoin, 0);
+  gachaCostIndex = clampStep(st.getInt(keys::kGachaCostIndex, 0));
+  gachaCost = gachaCostList[gachaCostIndex];
+  skinPanelAdGetCoin = adGetCoinList[gachaCostIndex];
+  if (SkinSelector* s = SkinSelector::Find()) s->ReadBackStored();
+  if (WorldControl* w = WorldControl::Instance.get()) w->currentLevel = st.getInt(keys::kCurrentLevel, 0);
+  readingBack_ = false;
+  eng::Log::info("GameParameter: back to the stored wallet of " + std::to_string(storedCoin.value()) + " coins",
+                 object().name());
 }
 
 void GameParameter::LoadParameters() {
@@ -44,7 +83,7 @@ void GameParameter::LoadParameters() {
     if (pending > 0) {
       eng::Log::info("GameParameter: adding " + std::to_string(pending) + " coins of an unfinished payout",
                      object().name());
-      coin += pending;
+      coin = SaturatingAdd(coin, pending, "the wallet");
       st.setInt(keys::kCoin, coin);
     } else {
       eng::Log::warning("GameParameter: ignoring a pending payout of " + std::to_string(pending), object().name());
@@ -80,7 +119,7 @@ void GameParameter::subscribeTexts() {
 void GameParameter::SetCoinText() {
   const std::string text = std::to_string(storedCoin.value());
   for (auto& t : storedCoinTexts) SetText(t.get(), text);
-  eng::Settings::of(engine()).setInt(keys::kCoin, storedCoin.value());
+  if (!readingBack_) eng::Settings::of(engine()).setInt(keys::kCoin, storedCoin.value());
 }
 
 void GameParameter::SetGetCoinText() { SetText(getCoinText.get(), "+" + std::to_string(getCoin.value())); }
@@ -140,15 +179,14 @@ void GameParameter::ChangeCoin(int delta, int paidFromPending) {
       st.remove(keys::kPendingCoin);
   }
   if (delta == 0) return;
-  int before = storedCoin.value();
-  storedCoin = before + delta;
+  storedCoin = SaturatingAdd(storedCoin.value(), delta, "the wallet");
   if (!subscribed_) st.setInt(keys::kCoin, storedCoin.value());
 }
 
 void GameParameter::AddPendingCoin(int amount) {
   if (amount == 0) return;
   eng::SettingsStore& st = eng::Settings::of(engine());
-  st.setInt(keys::kPendingCoin, st.getInt(keys::kPendingCoin, 0) + amount);
+  st.setInt(keys::kPendingCoin, SaturatingAdd(st.getInt(keys::kPendingCoin, 0), amount, "the unfinished payout"));
 }
 
 }  // namespace veggo

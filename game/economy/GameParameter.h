@@ -40,6 +40,7 @@ class GameParameter : public SingletonComponent<GameParameter> {
   const std::vector<int> adGetCoinList{kAdGetCoins.begin(), kAdGetCoins.end()};
 
   void onFirstFrame() override;
+  void onDestroy() override;
 
   void LoadParameters();
   void SetCoinText();
@@ -56,11 +57,19 @@ class GameParameter : public SingletonComponent<GameParameter> {
   void ChangeCoin(int delta, int paidFromPending = 0);
   // Marks `amount` as promised but not yet in the wallet, so a kill during the count-up keeps it.
   void AddPendingCoin(int amount);
+  // After a write that did not reach the store: the wallet, the step and what hangs on them go
+  // back to the stored values, so nothing shown or written later rests on coins never kept.
+  void ReadBackStored();
+
+  // a + b, held at the largest int (with a log line) instead of wrapping.
+  static int SaturatingAdd(int a, long long b, const char* what);
 
  private:
   static int clampStep(int step);
   void subscribeTexts();
   bool subscribed_ = false;  // the wallet label writes "coin" from then on
+  bool readingBack_ = false;  // the stored values are being put back: nothing to write
+  int failListener_ = 0;
 };
 
 }  // namespace veggo

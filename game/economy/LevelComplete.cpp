@@ -33,12 +33,19 @@ CoinEffectCtrl* LevelComplete::coinEffect() {
 }
 
 void LevelComplete::onFirstFrame() {
+  GameParameter* gp = GameParameter::Find();
   if (worldControl) {
+    // The next level and the promise of this one's coins are one commit: a kill before the
+    // payout starts keeps both, and the next start pays the promise once.
+    eng::SettingsStore& st = eng::Settings::of(engine());
+    eng::SettingsStore::Batch batch(st);
     // The last int is the last level: it is played again rather than wrapping to a negative one.
     if (worldControl->currentLevel < std::numeric_limits<int32_t>::max()) worldControl->currentLevel += 1;
-    eng::Settings::of(engine()).setInt(keys::kCurrentLevel, worldControl->currentLevel);
+    st.setInt(keys::kCurrentLevel, worldControl->currentLevel);
+    if (gp) gp->AddPendingCoin(gp->ClearCoin);
   } else {
     eng::Log::error("LevelComplete: no WorldControl in the scene; the level number stays", object().name());
+    if (gp) gp->AddPendingCoin(gp->ClearCoin);
   }
   if (CoinEffectCtrl* fx = coinEffect()) fx->object().setActive(true);
   if (clearAdGetCoinButton) {
@@ -64,7 +71,7 @@ void LevelComplete::showInste() {
 
 void LevelComplete::GetCoin() {
   GameParameter* gp = GameParameter::Instance();
-  if (CoinEffectCtrl* fx = coinEffect(); fx && gp) fx->GetCoinEffect(gp->ClearCoin);
+  if (CoinEffectCtrl* fx = coinEffect(); fx && gp) fx->GetCoinEffect(gp->ClearCoin, true);
   invoke("showCoinViewGet", kCoinViewDelay);
 }
 

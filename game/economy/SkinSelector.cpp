@@ -114,13 +114,22 @@ void SkinSelector::LoadLockedButton() {
   std::vector<std::string> entries = split(data);
   eng::Log::info("dataLength: " + std::to_string(entries.size()));
   if (entries.size() != skinButtons.size()) {
-    entries = split(CreateDefaultSkinData());
     eng::Log::warning("スキンのセーブデータが不正です。デフォルトデータを使用します。");
+    // Owned skins that can be read are kept; the missing ones count as locked.
+    eng::Log::warning("SkinSelector: the stored lock state has " + std::to_string(entries.size()) +
+                          " entries for " + std::to_string(skinButtons.size()) +
+                          " skins; keeping the owned ones it names, the rest locked",
+                      object().name());
   }
+  applyLockState(entries);
+}
+
+void SkinSelector::applyLockState(const std::vector<std::string>& entries) {
+  extraEntries_.assign(entries.begin() + static_cast<long>(std::min(entries.size(), skinButtons.size())), entries.end());
   lockSkinButtons.clear();
   for (size_t i = 0; i < skinButtons.size(); ++i) {
     // Skin 0 is the default look and is always owned.
-    bool owned = i == 0 || entries[i] == "True";
+    bool owned = i == 0 || (i < entries.size() && entries[i] == "True");
     eng::Object* bg = lockBG(static_cast<int>(i));
     if (!bg) {
       eng::Log::warning("SkinSelector: skin button " + std::to_string(i) + " has no LockBG child", object().name());
@@ -135,7 +144,17 @@ void SkinSelector::LoadLockedButton() {
 void SkinSelector::SaveLockState() {
   std::string s = "True";
   for (size_t i = 1; i < skinButtons.size(); ++i) s += isLocked(static_cast<int>(i)) ? ",False" : ",True";
+  for (const std::string& e : extraEntries_) s += "," + e;
   eng::Settings::of(engine()).setString(keys::kUnlockedData, s);
+}
+
+void SkinSelector::ReadBackStored() {
+  eng::SettingsStore& st = eng::Settings::of(engine());
+  applyLockState(split(st.has(keys::kUnlockedData) ? st.getString(keys::kUnlockedData) : CreateDefaultSkinData()));
+  if (buyButton && !lockSkinButtons.empty()) buyButton->object().setActive(true);
+  int n = st.getInt(keys::kSkinNum, 0);
+  wear(n >= 0 && n < skinCount() && !isLocked(n) ? n : 0);
+  changeTableSpriteSkin();
 }
 
 void SkinSelector::CheckLockedButtonExist() {
@@ -160,6 +179,11 @@ void SkinSelector::SelectSkin(int i) {
 
 void SkinSelector::SetSkin(int n) {
   n = validSkin(n, "skin");
+  wear(n);
+  SaveSkin(n);
+}
+
+void SkinSelector::wear(int n) {
   currentSkinNum = n;
   if (selectBG && n < static_cast<int>(skinButtons.size()) && skinButtons[n]) {
     eng::Transform& b = skinButtons[n]->transform();
@@ -174,7 +198,6 @@ void SkinSelector::SetSkin(int n) {
     if (BottleControl::Instance) BottleControl::Instance->VegAnim = skinObjects[n]->getComponent<eng::Animator>();
   }
   if (n < static_cast<int>(skinName.size())) SetText(skinNameText.get(), skinName[n]);
-  SaveSkin(n);
 }
 
 void SkinSelector::SaveSkin(int n) {
@@ -184,7 +207,13 @@ void SkinSelector::SaveSkin(int n) {
 }
 
 void SkinSelector::LoadSkin() {
-  SetSkin(validSkin(eng::Settings::of(engine()).getInt(keys::kSkinNum, 0), "stored skinNum"));
+  int n = validSkin(eng::Settings::of(engine()).getInt(keys::kSkinNum, 0), "stored skinNum");
+  if (isLocked(n)) {
+    eng::Log::warning("SkinSelector: stored skinNum " + std::to_string(n) + " is a locked skin; wearing skin 0",
+                      object().name());
+    n = 0;
+  }
+  SetSkin(n);
   changeTableSpriteSkin();
 }
 
@@ -306,7 +335,10 @@ void SkinSelector::ToggleTimeTextOverray() {
 
 void SkinSelector::SkinPanelAdGetCoin() {
   lastTapTime = eng::Device::current().now();
-  eng::Settings::of(engine()).setString(keys::kLastTapTime, FormatLocalTime(lastTapTime, currentDisplayLanguage()));
+  // The cool-down and the promise of its coins reach the store together.
+  eng::SettingsStore& st = eng::Settings::of(engine());
+  eng::SettingsStore::Batch batch(st);
+  st.setString(keys::kLastTapTime, FormatLocalTime(lastTapTime, currentDisplayLanguage()));
   GameParameter* gp = GameParameter::Instance();
   CoinEffectCtrl* fx = coinEffectCtrl ? coinEffectCtrl.get() : CoinEffectCtrl::Find();
   if (fx && gp) fx->GetCoinEffect(gp->skinPanelAdGetCoin.value());

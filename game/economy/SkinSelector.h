@@ -84,6 +84,8 @@ class SkinSelector : public SingletonComponent<SkinSelector> {
   void SendTabelVegImgJumpAnimTrigger(bool isJump);
   void updatePageDots(int page);
   void SetSkinNameList();
+  // After a write that did not reach the store: owned skins and the worn one as stored.
+  void ReadBackStored();
 
   int skinCount() const;
   bool isLocked(int skinNum) const;
@@ -95,7 +97,12 @@ class SkinSelector : public SingletonComponent<SkinSelector> {
   std::chrono::seconds remaining() const;
   void showOnly(const std::vector<eng::Ref<eng::Object>>& images, int skinNum);
   int validSkin(int skinNum, const char* what) const;
+  void applyLockState(const std::vector<std::string>& entries);
+  void wear(int skinNum);
   bool panelOpen_ = false;
+  // Stored lock entries past the last skin button (a save of a build with more skins): written
+  // back unchanged, so no owned skin is ever dropped from the save.
+  std::vector<std::string> extraEntries_;
 };
 
 // On the skin panel's root: a panel hidden some other way (the back key) still closes properly.

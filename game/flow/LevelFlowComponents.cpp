@@ -59,7 +59,14 @@ void registerLevelFlowComponents() {
           v.field("canvas", c.canvas);
         })
         .opWithArg("Confetti", [](ConfettiManager& c, std::string_view) { c.startRoutine(c.Confetti()); });
-  if (!reg.has<SaveNotice>()) reg.add<SaveNotice>("SaveNotice");
+  if (!reg.has<SaveNotice>())
+    reg.add<SaveNotice>("SaveNotice").fields([](SaveNotice& c, eng::FieldVisitor& v) {
+      v.field("box", c.box);
+      v.field("words", c.words);
+      v.field("inUseText", c.inUseText);
+      v.field("inUseJapaneseText", c.inUseJapaneseText);
+      v.field("inUseChineseText", c.inUseChineseText);
+    });
   if (!reg.has<Kami>())
     reg.add<Kami>("Kami").fields([](Kami& c, eng::FieldVisitor& v) {
       v.field("x", c.x);

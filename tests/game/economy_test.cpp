@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/device/device.h"
 #include "engine/io/settings.h"
+#include "engine/io/size_limit_vfs.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/GameSetup.h"
@@ -250,6 +254,41 @@ TEST_F(Economy, TheFiftiethDrawUnlocksTheLastSkinAndTheLadderStaysOnItsLastStep)
 
 // ---------------------------------------------------------------- lock state and the worn skin
 
+// A lock string of the wrong length keeps the owned skins it names, and no draw writes back
+// fewer owned skins than were stored.
+TEST_F(Economy, ALockStringOfTheWrongLengthKeepsTheOwnedSkinsItNames) {
+  auto owned = [](const std::string& data) {
+    int n = 0;
+    for (size_t at = 0; (at = data.find("True", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  struct Case {
+    const char* name;
+    std::string data;
+    std::vector<int> ownedSkins;  // besides skin 0
+  } cases[] = {
+      {"short", "True,False,True,True", {2, 3}},
+      {"long", allOwned(10), {}},  // 60 entries, see below
+  };
+  for (int i = 10; i < 60; ++i) cases[1].data += i % 2 ? ",True" : ",False";
+  for (int i = 1; i < 10; ++i) cases[1].ownedSkins.push_back(i);
+  for (int i = 11; i < 51; i += 2) cases[1].ownedSkins.push_back(i);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeEngine();
+    store->setInt("coin", 1000);
+    store->setString("unlockedData", c.data);
+    build();
+    step(kDt);
+    for (int skin : c.ownedSkins) EXPECT_FALSE(ss->isLocked(skin)) << skin;
+    EXPECT_EQ(ss->lockSkinButtons.size(), 50u - c.ownedSkins.size());
+    ss->BuyGacha();
+    std::string after = store->getString("unlockedData");
+    EXPECT_EQ(owned(after), owned(c.data) + 1) << after;
+    for (int skin : c.ownedSkins) EXPECT_FALSE(ss->isLocked(skin)) << skin;
+  }
+}
+
 TEST_F(Economy, LockStateStringsAreReadStrictly) {
   struct Case {
     std::string data;
@@ -257,7 +296,7 @@ TEST_F(Economy, LockStateStringsAreReadStrictly) {
     bool warned;
   } cases[] = {
       {"True,False", 50, true},                                   // two entries for 51 buttons
-      {allOwned(52), 50, true},                                    // written for more skins
+      {allOwned(52), 0, true},                                     // written for more skins: kept
       {allOwned(50) + ",true", 1, false},                          // lower case counts as locked
       {allOwned(51), 0, false},                                    // every skin owned
       {"False" + allOwned(51).substr(4), 0, false},                // skin 0 is always owned
@@ -339,8 +378,8 @@ TEST_F(Economy, TappingTheWornSkinOrALockedOneDoesNothing) {
   EXPECT_EQ(ss->selectBG->parent(), &buttons[1]->object());
 }
 
-TEST_F(Economy, AStoredSkinNumberOutsideTheListWearsSkinZero) {
-  for (int bad : {-1, 51, 1000}) {
+TEST_F(Economy, AStoredSkinNumberThatIsNoOwnedSkinWearsSkinZero) {
+  for (int bad : {-1, 51, 1000, 7}) {  // 7 is a skin, but a locked one
     makeEngine();
     store->setInt("skinNum", bad);
     build();
@@ -481,6 +520,75 @@ TEST_F(Economy, AKillDuringACountUpLosesNothingAndPaysNothingTwice) {
     EXPECT_EQ(coin(), 120) << run;
     EXPECT_FALSE(store->has("pendingCoin"));
   }
+  fs::remove_all(dir);
+}
+
+TEST_F(Economy, CoinsStopAtTheLargestIntInsteadOfWrapping) {
+  struct Case {
+    const char* name;
+    int coin, pending, payout;
+  } cases[] = {
+      {"stored wallet plus an unfinished payout", 2147483647, 20, 0},
+      {"a count-up near the top", 2147483640, 0, 20},
+      {"an unfinished payout on top of another", 2147483000, 2147483000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeEngine();
+    store->setInt("coin", c.coin);
+    if (c.pending) store->setInt("pendingCoin", c.pending);
+    build();
+    eng::LogCapture log;
+    step(kDt);
+    if (c.payout) fx->GetCoinEffect(c.payout);
+    step(1.5f);
+    EXPECT_EQ(coin(), 2147483647);
+    EXPECT_EQ(store->getInt("coin"), 2147483647);
+    EXPECT_FALSE(store->has("pendingCoin"));
+    bool said = false;
+    for (auto& t : log.texts(eng::LogLevel::Warning)) said |= t.find("full at 2147483647") != std::string::npos;
+    EXPECT_TRUE(said);
+  }
+  // Below the top nothing is cut.
+  makeEngine();
+  store->setInt("coin", 2147483600);
+  build();
+  step(kDt);
+  fx->GetCoinEffect(20);
+  step(1.5f);
+  EXPECT_EQ(coin(), 2147483620);
+}
+
+// A store on a disk that fills up during a count-up, then has room again: the wallet never
+// shows or stores coins the file does not hold, and the next start pays exactly what was earned.
+TEST_F(Economy, AFullDiskDuringACountUpNeitherMakesUpNorLosesCoins) {
+  fs::path dir = fs::temp_directory_path() / ("veggo-econ-full-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  { eng::SettingsStore(dir / "settings.db").setInt("coin", 954); }
+  setenv("VEGGO_STORE_MAX_BYTES", "60000", 1);
+  makeEngine(std::make_unique<eng::SettingsStore>(dir / "settings.db"));
+  unsetenv("VEGGO_STORE_MAX_BYTES");
+  build();
+  step(kDt);
+  fx->GetCoinEffect(20);  // promised while there is room
+  ASSERT_EQ(store->getInt("pendingCoin"), 20);
+  for (int i = 0; i < 40 && store->health() == eng::SettingsStore::Health::Ok; ++i)
+    store->setString("filler" + std::to_string(i), std::string(3000, 'x'));
+  ASSERT_EQ(store->health(), eng::SettingsStore::Health::Full);
+  step(0.85f);  // part of the count-up fails to reach the file
+  EXPECT_EQ(coin(), store->getInt("coin")) << "the wallet shows what the file holds";
+  EXPECT_EQ(coin() + store->getInt("pendingCoin"), 974);
+  eng::sizeLimitVfs(0);  // room again for the rest of the count
+  step(1.f);
+  EXPECT_EQ(store->health(), eng::SettingsStore::Health::Ok);
+  EXPECT_EQ(coin(), store->getInt("coin"));
+  EXPECT_EQ(coin() + store->getInt("pendingCoin", 0), 974);
+  engine.reset();
+  makeEngine(std::make_unique<eng::SettingsStore>(dir / "settings.db"));
+  build();
+  step(kDt);
+  EXPECT_EQ(coin(), 974);
+  engine.reset();
   fs::remove_all(dir);
 }
 
@@ -720,8 +828,8 @@ TEST_F(ResultScreens, DecliningTheContinueShowsTheFailScreen) {
 class WithAds : public ResultScreens {
  protected:
   MAXAdManager* ads = nullptr;
-  void buildWithAds(float interval, bool testNoInste) {
-    makeEngine();
+  void buildWithAds(float interval, bool testNoInste, std::unique_ptr<eng::SettingsStore> s = nullptr) {
+    makeEngine(std::move(s));
     eng::Object* o = engine->constructObject("AdManager");
     ads = o->addComponent<MAXAdManager>();
     ads->insteInterval = interval;
@@ -780,13 +888,35 @@ TEST_F(WithAds, TheCompletePayoutWaitsForAnInterstitialOnlyWhenOneIsShown) {
   eng::LogCapture at;
   ui->levelComplete->setActive(true);
   step(0.4f);
-  EXPECT_FALSE(store->has("pendingCoin"));
+  EXPECT_EQ(store->getInt("pendingCoin"), 20) << "promised with the next level, before any interstitial";
   step(0.2f);
   EXPECT_TRUE(at.contains("インステ表示"));
   EXPECT_FALSE(complete->isLevelCompleteInste);
   step(1.5f);
   EXPECT_EQ(coin(), 20);
   complete->showCoinViewGet();
+}
+
+// Killed between the complete screen and the start of its payout (the interstitial's half second,
+// or while it is up): the next start has the next level and pays its coins, once.
+TEST_F(WithAds, AKillBeforeThePayoutStartsKeepsTheLevelAndItsCoins) {
+  fs::path dir = fs::temp_directory_path() / ("veggo-econ-window-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  buildWithAds(60, false, std::make_unique<eng::SettingsStore>(dir / "settings.db"));
+  ui->levelComplete->setActive(true);
+  step(0.3f);
+  ASSERT_EQ(store->getInt("currentlevel"), 4);
+  engine.reset();  // the process dies here
+  for (int run = 0; run < 2; ++run) {
+    makeEngine(std::make_unique<eng::SettingsStore>(dir / "settings.db"));
+    build();
+    step(kDt);
+    EXPECT_EQ(coin(), 20) << run;
+    EXPECT_EQ(store->getInt("currentlevel"), 4);
+    EXPECT_FALSE(store->has("pendingCoin"));
+  }
+  engine.reset();
+  fs::remove_all(dir);
 }
 
 }  // namespace

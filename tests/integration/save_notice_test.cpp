@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "engine/io/resources.h"
 #include "engine/io/settings.h"
 #include "engine/io/settings_store.h"
+#include "engine/io/size_limit_vfs.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/widgets.h"
 #include "game/GameSetup.h"
@@ -73,7 +75,7 @@ int checkNotice(const fs::path& path, const fs::path& content, bool expectShown)
     for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5f); ++i) e.frame(1 / 60.f);
   };
   run(1.5f);
-  eng::Object* notice = e.find("Canvas/SaveNotice");
+  eng::Object* notice = e.find("Canvas/SaveNotice/Box");
   eng::Object* words = e.find("Canvas/SaveNotice/Box/Text");
   if (!notice || !words) return faults | kNoNotice;
   if (notice->activeInHierarchy() != expectShown) faults |= kWrongOnTitle;
@@ -105,6 +107,84 @@ TEST_F(SaveNoticeTest, ShownOnlyWhileTheStoreCannotBeWritten) {
   fs::permissions(store_, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(checkNotice(store_, content_, false), 0) << kFaults;
   EXPECT_EQ(eng::SettingsStore(store_).getInt("coin"), 120);
+}
+
+}  // namespace
+}  // namespace veggo
+
+namespace veggo {
+namespace {
+
+// The real game on `path`: the notice box and its words after a second on the title.
+struct NoticeSeen {
+  bool shown = false;
+  std::string words;
+};
+
+class NoticeGame {
+ public:
+  explicit NoticeGame(const fs::path& path) {
+    GameSetup setup;
+    setup.store = std::make_unique<eng::SettingsStore>(path);
+    game_ = makeGame(std::move(setup));
+    started_ = game_.engine->loadSceneNow("Start");
+  }
+  ~NoticeGame() { game_.engine->clear(); }
+  eng::Engine& engine() { return *game_.engine; }
+  NoticeSeen run(float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5f); ++i) game_.engine->frame(1 / 60.f);
+    NoticeSeen s;
+    eng::Object* box = game_.engine->find("Canvas/SaveNotice/Box");
+    eng::Object* words = game_.engine->find("Canvas/SaveNotice/Box/Text");
+    if (box) s.shown = box->activeInHierarchy();
+    if (words && words->getComponent<eng::Text>()) s.words = words->getComponent<eng::Text>()->text;
+    return s;
+  }
+  bool started() const { return started_; }
+
+ private:
+  Game game_;
+  bool started_ = false;
+};
+
+TEST_F(SaveNoticeTest, ShowsWhileWritesFailAndGoesWhenTheyReachTheFileAgain) {
+  // Room for the store as it is and a little more.
+  setenv("VEGGO_STORE_MAX_BYTES", "60000", 1);
+  NoticeGame g(store_);
+  unsetenv("VEGGO_STORE_MAX_BYTES");
+  ASSERT_TRUE(g.started());
+  EXPECT_FALSE(g.run(1.f).shown);
+  eng::SettingsStore& st = eng::Settings::of(g.engine());
+  for (int i = 0; i < 40 && st.health() == eng::SettingsStore::Health::Ok; ++i)
+    st.setString("filler" + std::to_string(i), std::string(3000, 'x'));
+  ASSERT_EQ(st.health(), eng::SettingsStore::Health::Full);
+  NoticeSeen full = g.run(0.2f);
+  EXPECT_TRUE(full.shown);
+  EXPECT_EQ(full.words, "Progress can't be saved");
+  eng::sizeLimitVfs(0);
+  st.setInt("coin", 121);
+  EXPECT_FALSE(g.run(0.2f).shown);
+}
+
+TEST_F(SaveNoticeTest, ShowsForAStoreInMemoryAndSaysWhenAnotherCopyHoldsTheSave) {
+  {
+    SCOPED_TRACE("a folder that cannot be made");
+    std::ofstream(dir_ / "plainfile") << "x";
+    NoticeGame g(dir_ / "plainfile" / "sub" / "settings.db");
+    ASSERT_TRUE(g.started());
+    EXPECT_EQ(eng::Settings::of(g.engine()).health(), eng::SettingsStore::Health::Memory);
+    EXPECT_TRUE(g.run(1.f).shown);
+  }
+  {
+    SCOPED_TRACE("another copy holds the save");
+    eng::SettingsStore first(store_);
+    NoticeGame g(store_);
+    ASSERT_TRUE(g.started());
+    NoticeSeen s = g.run(1.f);
+    EXPECT_TRUE(s.shown);
+    EXPECT_EQ(s.words, "The save is in use by another copy of the game");
+    EXPECT_EQ(eng::Settings::of(g.engine()).getInt("coin"), 120) << "it plays on the stored values";
+  }
 }
 
 }  // namespace
