@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -157,7 +158,7 @@ Options parseArgs(int argc, char** argv) {
     } else if (a == "--until") {
       std::string v = value();
       auto c = eng::headless::parseStopCondition(v);
-      if (!c) usageError("--until wants finish, fail, time=S or frames=N (at most a day), not '" + v + "'");
+      if (!c) usageError("--until wants finish, fail, time=S or frames=N (N from 1, at most a day), not '" + v + "'");
       o.until = *c;
     } else if (a == "--trace") {
       o.trace = value();
@@ -229,6 +230,16 @@ Options parseArgs(int argc, char** argv) {
   return o;
 }
 
+// The outermost folder this run made for --data-dir, removed again when a later check refuses
+// the run: a refused run leaves nothing behind.
+fs::path gMadeDataDir;
+
+[[noreturn]] void refuseAfterDataDir(const std::string& msg) {
+  std::error_code ec;
+  if (!gMadeDataDir.empty()) fs::remove_all(gMadeDataDir, ec);
+  valueError(msg);
+}
+
 // Checks that `dir` is a folder the store can write into, creating it if missing. Nothing else
 // is written there.
 void checkDataDir(const std::string& dir) {
@@ -236,17 +247,24 @@ void checkDataDir(const std::string& dir) {
   std::error_code ec;
   fs::path p(dir);
   if (!fs::exists(p, ec)) {
+    fs::path made = fs::absolute(p, ec).lexically_normal();
+    while (made.has_parent_path() && made.parent_path() != made && !fs::exists(made.parent_path(), ec))
+      made = made.parent_path();
     fs::create_directories(p, ec);
     if (ec) valueError("--data-dir: cannot create the folder '" + dir + "': " + ec.message());
+    gMadeDataDir = made;
   }
   if (!fs::is_directory(p, ec)) valueError("--data-dir: '" + dir + "' is not a folder");
   // A probe file: permission bits say nothing under a read-only mount or for root.
   fs::path probe = p / (".veggo-probe-" + std::to_string(::getpid()));
+  errno = 0;
   std::FILE* f = std::fopen(probe.c_str(), "wb");
   bool ok = f && std::fputc('x', f) != EOF && std::fflush(f) == 0;
-  if (f) std::fclose(f);
+  int err = errno;
+  if (f && std::fclose(f) != 0 && ok) ok = false, err = errno;
   fs::remove(probe, ec);
-  if (!ok) valueError("--data-dir: the folder '" + dir + "' is not writable");
+  if (!ok && (err == ENOSPC || err == EDQUOT)) refuseAfterDataDir("--data-dir: the disk holding '" + dir + "' is full");
+  if (!ok) refuseAfterDataDir("--data-dir: the folder '" + dir + "' is not writable");
 }
 
 void checkWritableFileTarget(const std::string& option, const std::string& file) {
@@ -262,8 +280,10 @@ std::string readScript(const std::string& arg) {
   std::error_code ec;
   if (looksLikeScriptText(arg) && !fs::is_regular_file(arg, ec)) return arg;
   if (fs::is_directory(arg, ec)) valueError("--script: '" + arg + "' is a folder, not a script file");
+  if (!fs::exists(arg, ec))
+    valueError("--script: cannot read '" + arg + "': it is neither script text (lines such as \"1.2 tap KickButton\") nor a file");
   std::ifstream in(arg, std::ios::binary);
-  if (!in) valueError("--script: cannot read '" + arg + "' (no such file, or no permission)");
+  if (!in) valueError("--script: cannot read '" + arg + "' (no permission)");
   std::string text(std::istreambuf_iterator<char>(in), {});
   if (in.bad()) valueError("--script: cannot read '" + arg + "'");
   return text;
@@ -402,15 +422,17 @@ int main(int argc, char** argv) {
     script = std::move(*parsed);
   }
 
-  // The trace opens first and says what was asked, so a file that takes no data is found
-  // before the store is touched.
+  // It may make the folder; the trace file is made only once every other check has passed.
+  if (o.dataDir) checkDataDir(*o.dataDir);
+
+  // The trace opens before the store and says what was asked, so a file that takes no data is
+  // found before the store is touched.
   std::unique_ptr<eng::headless::TraceWriter> trace;
   if (!o.trace.empty()) {
     trace = std::make_unique<eng::headless::TraceWriter>(o.trace);
     trace->write("run", {{"args", std::vector<std::string>(argv + 1, argv + argc)}, {"content", contentDir.string()}});
-    if (!trace->ok()) valueError("--trace: cannot write the file '" + o.trace + "'");
+    if (!trace->ok()) refuseAfterDataDir("--trace: cannot write the file '" + o.trace + "'");
   }
-  if (o.dataDir) checkDataDir(*o.dataDir);  // last of the checks: it may make the folder
 
   fs::path dataDir = o.dataDir ? fs::path(*o.dataDir) : eng::SettingsStore::defaultDataDir();
 

@@ -96,6 +96,8 @@ TEST(CommandLine, ValuesAreCheckedWithExitCodesAndMessages) {
       {{"--until", "time=1"}, 2, "--until needs --headless"},
       {{"--headless", "--frames", "0"}, 2, "--frames wants a whole number"},
       {{"--headless", "--until", "time=1e300"}, 2, "--until wants"},
+      {{"--headless", "--until", "frames=0"}, 2, "--until wants"},
+      {{"--headless", "--script", "tap KickButton"}, 2, "is neither script text"},
       {{"--headless", "--seed", "-1"}, 2, "--seed wants a whole number"},
       {{"--headless", "--device", "watch"}, 2, "phone-wide"},
       {{"--headless", "--device", "phone", "--safe-area", "0,0,2000,10"}, 2, "--safe-area must lie inside"},
@@ -123,6 +125,29 @@ TEST(CommandLine, ValuesAreCheckedWithExitCodesAndMessages) {
     }
   }
   EXPECT_EQ(readFile(d / "afile"), "x");
+}
+
+// A refused run leaves an existing trace file as it was and makes none.
+TEST(CommandLine, TheTraceFileIsTouchedOnlyAfterEveryOtherCheck) {
+  fs::path d = scratch("trace-last");
+  std::ofstream(d / "afile") << "x";
+  const std::vector<std::vector<std::string>> refused = {
+      {"--data-dir", "afile"},
+      {"--data-dir", "afile/sub"},
+      {"--script", "nothing.txt", "--data-dir", "data"},
+      {"--until", "frames=0", "--data-dir", "data"},
+  };
+  for (const auto& extra : refused) {
+    SCOPED_TRACE(extra[0] + " " + extra[1]);
+    std::ofstream(d / "old.jsonl") << "kept\n";
+    std::vector<std::string> args = {"--headless", "--frames", "3", "--trace", "old.jsonl"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_EQ(runVeggo(args, d).exitCode, 2);
+    EXPECT_EQ(readFile(d / "old.jsonl"), "kept\n");
+    args[4] = "new.jsonl";
+    EXPECT_EQ(runVeggo(args, d).exitCode, 2);
+    EXPECT_FALSE(fs::exists(d / "new.jsonl"));
+  }
 }
 
 TEST(CommandLine, AHeadlessRunEndsWithOneLineSayingHowItEnded) {

@@ -93,7 +93,7 @@ std::optional<StopCondition> parseStopCondition(std::string_view t) {
   } else if (t.rfind("time=", 0) == 0 && parseDouble(std::string(t.substr(5)), v) && v >= 0 && v <= kMaxRunSeconds) {
     c.kind = StopCondition::Kind::Time;
     c.value = v;
-  } else if (t.rfind("frames=", 0) == 0 && parseDouble(std::string(t.substr(7)), v) && v >= 0 && v == std::floor(v) &&
+  } else if (t.rfind("frames=", 0) == 0 && parseDouble(std::string(t.substr(7)), v) && v >= 1 && v == std::floor(v) &&
              v <= kMaxRunSeconds / kFrameTime) {
     c.kind = StopCondition::Kind::Frames;
     c.value = v;
