@@ -1,23 +1,22 @@
 // Drawing a frame at 1080x1920 on the software renderer, in the steady state: the engine frame
 // with its drawing point, then the painter filling an offscreen target. Baselines in the same
-// run: BM_DrawClearOnly (clearing the target: the least a frame costs in memory traffic) and
-// BM_DrawFullScreenCopy (one opaque picture copied over the whole target).
+// run: BM_DrawClearOnly (clearing the target: the least a frame costs in memory traffic; the
+// drawn frames report `vs_clear`, their time over it) and BM_DrawFullScreenCopy (one opaque
+// picture copied over the whole target). BM_DrawAllocations* count the heap allocations of a
+// steady drawn frame in the world draw list, the UI draw list and the painter.
 
-#include <benchmark/benchmark.h>
-
+#include <array>
 #include <memory>
 
 #include <SDL2/SDL.h>
 
-#include "engine/core/engine.h"
-#include "engine/core/log.h"
+#include "bench/alloc_count.h"
+#include "bench/play.h"
 #include "engine/device/device.h"
-#include "engine/io/settings.h"
-#include "engine/platform/headless/runner.h"
 #include "engine/platform/sdl/fonts.h"
 #include "engine/platform/sdl/painter.h"
 #include "engine/render/render.h"
-#include "game/GameSetup.h"
+#include "engine/ui/ui_system.h"
 
 namespace {
 
@@ -29,56 +28,57 @@ struct Target {
                                                                   SDL_DestroyRenderer};
 };
 
-// The game as the window runs it, at the title (level < 0) or playing a level with a kick
-// every 40 frames; rounds of 300 frames, the level starting again (untimed) in between.
-struct Play {
-  veggo::Game g;
-  int level;
-  int frame = 0;
-  bool first = true;
+// The game as the window runs it (bench::Play): at the title (level < 0) or playing a level.
+bench::Play windowPlay(int level) {
+  eng::Log::setEcho(false);
+  eng::Device::current().reset();
+  eng::Device::current().setScreen(kW, kH);
+  eng::installFontMeasurer();
+  bench::Play play(veggo::makeGame({}), level);
+  eng::Renderer::of(play.engine());
+  return play;
+}
 
-  explicit Play(int lvl) : level(lvl) {
-    eng::Log::setEcho(false);
-    eng::Device::current().reset();
-    eng::Device::current().setScreen(kW, kH);
-    eng::installFontMeasurer();
-    g = veggo::makeGame({});
-    eng::Renderer::of(*g.engine);
-    if (level >= 0) eng::Settings::of(*g.engine).setInt("currentlevel", level);
+// The baseline, first: clearing the target, the least a frame costs in memory traffic.
+void BM_DrawClearOnly(benchmark::State& st) {
+  Target t;
+  auto t0 = bench::Clock::now();
+  for (auto _ : st) {
+    SDL_SetRenderDrawColor(t.renderer.get(), 30, 40, 50, 255);
+    SDL_RenderClear(t.renderer.get());
+    SDL_RenderFlush(t.renderer.get());
   }
-  void restart() {
-    g.engine->loadSceneNow(first ? "Start" : "Main");
-    first = false;
-    frame = 0;
-    if (level >= 0) g.engine->input().queueTap("MenuButton");
-    for (int i = 0; i < 33; ++i) step();
-  }
-  void step() {
-    if (level >= 0 && frame >= 33 && (frame - 33) % 40 == 0) g.engine->input().queueTap("KickButton");
-    g.engine->frame(eng::headless::kFrameTime);
-    ++frame;
-  }
-};
+  bench::g_seconds["clear"] = bench::since(t0) / static_cast<double>(st.iterations());
+}
+BENCHMARK(BM_DrawClearOnly)->Unit(benchmark::kMillisecond);
 
+// The engine frame with its drawing point, then the painter; `vs_clear` is its time over
+// clearing the target.
 void drawBench(benchmark::State& st, int level) {
   Target t;
-  Play play(level);
+  bench::Play play = windowPlay(level);
   eng::Painter painter(t.renderer.get());
   play.restart();
   for (int i = 0; i < 10; ++i) {  // art rasterised and text rendered before timing
     play.step();
-    painter.drawFrame(*play.g.engine, kW, kH);
+    painter.drawFrame(play.engine(), kW, kH);
   }
+  double seconds = 0;
   for (auto _ : st) {
-    if (play.frame >= 300) {
+    if (play.roundOver()) {
       st.PauseTiming();
+      if (!play.check(st)) break;
       play.restart();
       st.ResumeTiming();
     }
+    auto t0 = bench::Clock::now();
     play.step();
-    painter.drawFrame(*play.g.engine, kW, kH);
+    painter.drawFrame(play.engine(), kW, kH);
     SDL_RenderFlush(t.renderer.get());
+    seconds += bench::since(t0);
   }
+  if (!play.check(st)) return;
+  bench::reportRatio(st, "vs_clear", "clear", seconds / static_cast<double>(st.iterations()));
   st.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -88,15 +88,58 @@ BENCHMARK(BM_DrawTitle)->Unit(benchmark::kMillisecond);
 void BM_DrawLevel(benchmark::State& st) { drawBench(st, 3); }
 BENCHMARK(BM_DrawLevel)->Unit(benchmark::kMillisecond);
 
-void BM_DrawClearOnly(benchmark::State& st) {
+// Heap allocations of a steady drawn frame, by part: the world draw list, the UI draw list and
+// the painter. The frame runs with its drawing point off; the three parts then run one after
+// another as the drawing point and the window would.
+void drawAllocations(benchmark::State& st, int level) {
   Target t;
-  for (auto _ : st) {
-    SDL_SetRenderDrawColor(t.renderer.get(), 30, 40, 50, 255);
-    SDL_RenderClear(t.renderer.get());
-    SDL_RenderFlush(t.renderer.get());
+  bench::Play play = windowPlay(level);
+  eng::Engine& e = play.engine();
+  e.setDrawing(false);
+  eng::Painter painter(t.renderer.get());
+  eng::Renderer* world = eng::Renderer::of(e);
+  eng::UiSystem* ui = eng::UiSystem::of(e);
+  auto drawn = [&] {
+    uint64_t a0 = bench::allocs();
+    world->draw(e);
+    uint64_t a1 = bench::allocs();
+    ui->draw(e);
+    uint64_t a2 = bench::allocs();
+    painter.drawFrame(e, kW, kH);
+    uint64_t a3 = bench::allocs();
+    return std::array<uint64_t, 3>{a1 - a0, a2 - a1, a3 - a2};
+  };
+  play.restart();
+  for (int i = 0; i < 10; ++i) {
+    play.step();
+    drawn();
   }
+  std::array<uint64_t, 3> sum{};
+  for (auto _ : st) {
+    if (play.roundOver()) {
+      st.PauseTiming();
+      if (!play.check(st)) break;
+      play.restart();
+      for (int i = 0; i < 10; ++i) drawn();  // the new scene's first frames are not steady
+      st.ResumeTiming();
+    }
+    play.step();
+    auto a = drawn();
+    for (int i = 0; i < 3; ++i) sum[i] += a[i];
+  }
+  if (!play.check(st)) return;
+  auto per = [&](int i) { return static_cast<double>(sum[i]) / static_cast<double>(st.iterations()); };
+  st.counters["allocs_world"] = per(0);
+  st.counters["allocs_ui"] = per(1);
+  st.counters["allocs_painter"] = per(2);
+  st.counters["allocs_per_frame"] = per(0) + per(1) + per(2);
 }
-BENCHMARK(BM_DrawClearOnly)->Unit(benchmark::kMillisecond);
+
+void BM_DrawAllocationsTitle(benchmark::State& st) { drawAllocations(st, -1); }
+BENCHMARK(BM_DrawAllocationsTitle)->Unit(benchmark::kMillisecond);
+
+void BM_DrawAllocationsLevel(benchmark::State& st) { drawAllocations(st, 3); }
+BENCHMARK(BM_DrawAllocationsLevel)->Unit(benchmark::kMillisecond);
 
 void BM_DrawFullScreenCopy(benchmark::State& st) {
   Target t;
@@ -112,4 +155,4 @@ BENCHMARK(BM_DrawFullScreenCopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_MAIN();

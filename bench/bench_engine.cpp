@@ -2,37 +2,17 @@
 // compare BM_FrameMain with BM_FrameEmptyEngine, BM_InstantiateTemplate100 with BM_CreateObjects100,
 // and BM_FrameLevel (the whole "Main" frame of a level being played, the character kicked into
 // a leap every 0.66 s) with BM_StepLevelBareBox2D (only Box2D's step of that same world, at the
-// 5/6 physics steps a 1/60 s frame makes on average).
+// 5/6 physics steps a 1/60 s frame makes on average); BM_FrameLevel reports the ratio itself.
+// A scenario that did not run as meant (no scene, refused taps, nothing moving) fails the program.
 
-#include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
-#include "engine/core/engine.h"
-#include "engine/core/log.h"
+#include "bench/alloc_count.h"
+#include "bench/play.h"
 #include "engine/io/scene_loader.h"
-#include "engine/io/settings.h"
 #include "engine/physics/physics.h"
-#include "engine/platform/headless/runner.h"
-#include "game/GameSetup.h"
-
-// Counts heap allocations, so the level frame can report how many it makes. GCC takes the
-// malloc/free pair inside these replacements for a mismatch with new/delete.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<uint64_t> g_allocs{0};
-}  // namespace
-void* operator new(std::size_t n) {
-  ++g_allocs;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -43,72 +23,38 @@ void BM_FrameEmptyEngine(benchmark::State& st) {
 BENCHMARK(BM_FrameEmptyEngine);
 
 void BM_FrameMain(benchmark::State& st) {
-  eng::Log::setEcho(false);
-  veggo::Game g = veggo::makeGame({});
-  g.engine->loadSceneNow("Main");
-  for (int i = 0; i < 10; ++i) g.engine->frame(eng::headless::kFrameTime);
-  for (auto _ : st) g.engine->frame(eng::headless::kFrameTime);
-  st.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_FrameMain);
-
-// A level being played: the start scene, the menu tapped away, then a kick every 40 frames.
-// Rounds of kRoundFrames; between rounds (untimed) the level starts again.
-constexpr int kLevel = 3;
-constexpr int kMenuFrames = 33;    // menu tap at the first frame, first kick at 0.55 s
-constexpr int kRoundFrames = 300;  // five seconds: the leaps, before the finish
-constexpr int kKickEvery = 40;
-
-struct LevelPlay {
-  veggo::Game g = veggo::makeGame({});
-  int frame = 0;
-  bool firstRound = true;
-
-  LevelPlay() {
-    eng::Log::setEcho(false);
-    eng::Settings::of(*g.engine).setInt("currentlevel", kLevel);
-    g.engine->setDrawing(false);  // as the headless runner does
-  }
-  // Back to the start of the level, then past the menu.
-  void restart() {
-    g.engine->loadSceneNow(firstRound ? "Start" : "Main");
-    firstRound = false;
-    frame = 0;
-    g.engine->input().queueTap("MenuButton");
-    while (frame < kMenuFrames) step();
-  }
-  void step() {
-    if (frame >= kMenuFrames && (frame - kMenuFrames) % kKickEvery == 0) g.engine->input().queueTap("KickButton");
-    g.engine->frame(eng::headless::kFrameTime);
-    ++frame;
-  }
-};
-
-void BM_FrameLevel(benchmark::State& st) {
-  LevelPlay play;
+  bench::Play play(veggo::makeGame({}), -1);
   play.restart();
-  uint64_t allocs = 0, frames = 0;
   for (auto _ : st) {
-    if (play.frame >= kRoundFrames) {
+    if (play.roundOver()) {
       st.PauseTiming();
       play.restart();
       st.ResumeTiming();
     }
-    uint64_t before = g_allocs.load(std::memory_order_relaxed);
     play.step();
-    allocs += g_allocs.load(std::memory_order_relaxed) - before;
-    ++frames;
   }
+  play.check(st);
   st.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
-  st.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
 }
-BENCHMARK(BM_FrameLevel);
+BENCHMARK(BM_FrameMain);
 
+// A level being played (bench::Play, level 3) with the drawing point off, as the headless runner
+// plays it.
+constexpr int kLevel = 3;
+
+bench::Play levelPlay() {
+  bench::Play play(veggo::makeGame({}), kLevel);
+  play.engine().setDrawing(false);
+  return play;
+}
+
+// The baseline, first: Box2D's own step of the level's world, kept mid-leap.
 void BM_StepLevelBareBox2D(benchmark::State& st) {
-  LevelPlay play;
+  bench::Play play = levelPlay();
   play.restart();
-  for (int i = 0; i < kKickEvery / 2; ++i) play.step();  // in the air
-  b2World* world = eng::Physics::of(*play.g.engine)->world();
+  for (int i = 0; i < bench::kKickEvery / 2; ++i) play.step();  // in the air
+  if (!play.check(st)) return;
+  b2World* world = eng::Physics::of(play.engine())->world();
   // The moving bodies as they are mid-leap; put back every leap's worth of steps so the
   // world keeps flying instead of falling asleep.
   struct Pose {
@@ -120,10 +66,14 @@ void BM_StepLevelBareBox2D(benchmark::State& st) {
   std::vector<Pose> poses;
   for (b2Body* b = world->GetBodyList(); b; b = b->GetNext())
     if (b->GetType() != b2_staticBody) poses.push_back({b, b->GetTransform(), b->GetLinearVelocity(), b->GetAngularVelocity()});
+  float speed = 0;
+  for (const Pose& p : poses) speed = std::max(speed, p.v.Length());
+  if (speed < 1.f) return bench::fail(st, "no body of the level is moving mid-leap");
   int n = 0, steps = 0;
+  auto t0 = bench::Clock::now();
   for (auto _ : st) {
     if (++n % 6 == 0) continue;
-    if (++steps % (kKickEvery * 5 / 6) == 0)
+    if (++steps % (bench::kKickEvery * 5 / 6) == 0)
       for (const Pose& p : poses) {
         p.body->SetTransform(p.xf.p, p.xf.q.GetAngle());
         p.body->SetLinearVelocity(p.v);
@@ -132,9 +82,37 @@ void BM_StepLevelBareBox2D(benchmark::State& st) {
       }
     world->Step(eng::Time::kPhysicsStep, 8, 3);
   }
+  bench::g_seconds["bare_step"] = bench::since(t0) / static_cast<double>(st.iterations());
   st.counters["moving_bodies"] = static_cast<double>(poses.size());
 }
 BENCHMARK(BM_StepLevelBareBox2D);
+
+// The whole headless "Main" frame of that level; `vs_bare_step` is its time over the baseline's.
+void BM_FrameLevel(benchmark::State& st) {
+  bench::Play play = levelPlay();
+  play.restart();
+  uint64_t allocs = 0, frames = 0;
+  double seconds = 0;
+  for (auto _ : st) {
+    if (play.roundOver()) {
+      st.PauseTiming();
+      if (!play.check(st)) break;
+      play.restart();
+      st.ResumeTiming();
+    }
+    uint64_t before = bench::allocs();
+    auto t0 = bench::Clock::now();
+    play.step();
+    seconds += bench::since(t0);
+    allocs += bench::allocs() - before;
+    ++frames;
+  }
+  if (!play.check(st) || !frames) return;
+  bench::reportRatio(st, "vs_bare_step", "bare_step", seconds / static_cast<double>(frames));
+  st.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+  st.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+}
+BENCHMARK(BM_FrameLevel);
 
 nlohmann::json hundredObjects() {
   nlohmann::json kids = nlohmann::json::array();
@@ -167,4 +145,4 @@ BENCHMARK(BM_InstantiateTemplate100);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_MAIN();

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "bench/check.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 
@@ -87,6 +88,8 @@ struct BareWorld {
   }
 };
 
+int g_bareAwake = -1;
+
 // Both worlds must do the same work: a body kept awake by the facade would cost a solver pass.
 int awakeBodies(const b2World& world) {
   int n = 0;
@@ -103,6 +106,7 @@ void BM_StepBareBox2D(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["awake_bodies"] = static_cast<double>(awakeBodies(w.world));
+  g_bareAwake = awakeBodies(w.world);
 }
 BENCHMARK(BM_StepBareBox2D);
 
@@ -170,7 +174,11 @@ void BM_StepFacade(benchmark::State& state) {
   // Proof that the work was done: one contact stay per step.
   state.counters["stays_per_step"] =
       static_cast<double>(w.counter->stays - before) / static_cast<double>(state.iterations());
-  state.counters["awake_bodies"] = static_cast<double>(awakeBodies(*w.engine.subsystem<eng::Physics>()->world()));
+  int awake = awakeBodies(*w.engine.subsystem<eng::Physics>()->world());
+  state.counters["awake_bodies"] = static_cast<double>(awake);
+  // A facade that skipped the work would look fast: fail instead of reporting it.
+  if (w.counter->stays == before) bench::fail(state, "no contact was delivered: the capsule is not resting on the floor");
+  if (g_bareAwake >= 0 && awake != g_bareAwake) bench::fail(state, "the facade's world has other bodies awake than the bare one");
 }
 BENCHMARK(BM_StepFacade);
 
@@ -187,4 +195,4 @@ BENCHMARK(BM_FrameSceneWithoutPhysics);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_MAIN();
