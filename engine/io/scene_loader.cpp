@@ -585,13 +585,19 @@ void ContentLibrary::install(Engine& engine) {
 }
 
 bool ContentLibrary::assetExists(const std::string& id) const {
+  // Every scene load and template build asks again for the same art; a file once found stays
+  // (content is not taken away under a running game), so only those answers are kept.
+  if (foundAssets_.count(id)) return true;
   if (!safeId(id)) return false;
   if (id.rfind("fonts/", 0) == 0) return true;  // fonts are found through the system's font list
   static const char* exts[] = {"", ".svg", ".png", ".json", ".wav", ".ogg", ".ttf", ".otf", ".txt"};
   std::error_code ec;
   for (auto* ext : exts) {
-    if (std::filesystem::is_regular_file(dir_ / (id + ext), ec)) return true;
-    if (std::filesystem::is_regular_file(generatedDir() / (id + ext), ec)) return true;
+    if (std::filesystem::is_regular_file(dir_ / (id + ext), ec) ||
+        std::filesystem::is_regular_file(generatedDir() / (id + ext), ec)) {
+      foundAssets_.insert(id);
+      return true;
+    }
   }
   return false;
 }

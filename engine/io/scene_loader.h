@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -59,6 +60,7 @@ class ContentLibrary : public std::enable_shared_from_this<ContentLibrary> {
   std::string templateFile(const std::string& id);
   std::filesystem::path dir_;
   std::map<std::string, std::shared_ptr<const ObjectTemplate>, std::less<>> templates_;
+  mutable std::unordered_set<std::string> foundAssets_;  // asset ids seen to exist
   friend class JsonTemplate;
   friend class TreeBuilder;
 };
