@@ -65,12 +65,7 @@ void drawBench(benchmark::State& st, int level) {
   }
   double seconds = 0;
   for (auto _ : st) {
-    if (play.roundOver()) {
-      st.PauseTiming();
-      if (!play.check(st)) break;
-      play.restart();
-      st.ResumeTiming();
-    }
+    if (!play.nextRound(st)) break;
     auto t0 = bench::Clock::now();
     play.step();
     painter.drawFrame(play.engine(), kW, kH);
@@ -116,13 +111,11 @@ void drawAllocations(benchmark::State& st, int level) {
   }
   std::array<uint64_t, 3> sum{};
   for (auto _ : st) {
-    if (play.roundOver()) {
-      st.PauseTiming();
-      if (!play.check(st)) break;
-      play.restart();
-      for (int i = 0; i < 10; ++i) drawn();  // the new scene's first frames are not steady
-      st.ResumeTiming();
-    }
+    // The new scene's first frames are not steady.
+    if (!play.nextRound(st, [&] {
+          for (int i = 0; i < 10; ++i) drawn();
+        }))
+      break;
     play.step();
     auto a = drawn();
     for (int i = 0; i < 3; ++i) sum[i] += a[i];

@@ -26,11 +26,7 @@ void BM_FrameMain(benchmark::State& st) {
   bench::Play play(veggo::makeGame({}), -1);
   play.restart();
   for (auto _ : st) {
-    if (play.roundOver()) {
-      st.PauseTiming();
-      play.restart();
-      st.ResumeTiming();
-    }
+    if (!play.nextRound(st)) break;
     play.step();
   }
   play.check(st);
@@ -94,12 +90,7 @@ void BM_FrameLevel(benchmark::State& st) {
   uint64_t allocs = 0, frames = 0;
   double seconds = 0;
   for (auto _ : st) {
-    if (play.roundOver()) {
-      st.PauseTiming();
-      if (!play.check(st)) break;
-      play.restart();
-      st.ResumeTiming();
-    }
+    if (!play.nextRound(st)) break;
     uint64_t before = bench::allocs();
     auto t0 = bench::Clock::now();
     play.step();

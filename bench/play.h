@@ -61,6 +61,20 @@ struct Play {
       }
   }
   bool roundOver() const { return frame >= kRoundFrames; }
+  // At the end of a round: checks it, then (untimed) starts the next and runs `then`. False when
+  // the round was broken (the benchmark has failed; leave its loop).
+  template <class F = void (*)()>
+  bool nextRound(benchmark::State& st, F then = [] {}) {
+    if (!roundOver()) return true;
+    st.PauseTiming();
+    bool ok = check(st);
+    if (ok) {
+      restart();
+      then();
+    }
+    st.ResumeTiming();
+    return ok;
+  }
 
   // What is wrong with the round played so far; empty when it ran as meant.
   std::string broken() {
