@@ -166,6 +166,9 @@ struct AdSdk::Impl {
     s.ready = false;
     if (decideDisplayFail()) return fail(kDisplayFailed);
     showing = {true, f, unit, s.creative, now, false, false};
+    // On screen at once: a second press in the same frame (two fingers, a fast double tap)
+    // must meet the ad, not the game under it.
+    overlay.apply(engine, overlayState());
     post(0, [this, f, unit] {
       traceEvent("displayed", f, unit);
       events(f).displayed.raise(unit);

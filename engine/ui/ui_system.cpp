@@ -320,6 +320,8 @@ void UiSystem::input(Engine& engine) {
     for (const PointerEvent& ev : engine.input().takePointerEvents()) pointerEvent(engine, ev);
   for (const std::string& name : engine.input().takeTaps())
     if (!tap(engine, name)) engine.input().countRefusedTap();
+  // A press above may have put a full-screen view up: this frame's keys are its too.
+  engine.input().holdBackKeys(activeModal() != nullptr);
   handleKeys(engine);
 }
 

@@ -61,7 +61,11 @@ void MAXAdManager::ShowInterstitial() {
 void MAXAdManager::ShowRewardedAd(std::function<void()> action) {
   eng::Log::info("[MAX] ShowRewardedAd called.");
   callback = std::move(action);
-  if (rewardManager) rewardManager->ShowRewardedAd();
+  rewardedStarted_ = false;
+  if (rewardManager) {
+    rewardManager->ShowRewardedAd();
+    rewardedStarted_ = rewardManager->LastShowStarted();
+  }
 }
 
 void MAXAdManager::OnRewarded() {

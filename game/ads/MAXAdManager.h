@@ -41,6 +41,8 @@ class MAXAdManager : public SingletonComponent<MAXAdManager> {
   // True when the latest ShowInterstitial() handed a loaded interstitial to the SDK; false
   // when the test switch held it back or none was loaded (no close will follow then).
   bool InterstitialStarted() const { return interstitialStarted_; }
+  // The same for the latest ShowRewardedAd(): false when no rewarded ad was ready.
+  bool RewardedStarted() const { return rewardedStarted_; }
 
   void onFirstFrame() override;
   void onFrame() override;
@@ -48,6 +50,7 @@ class MAXAdManager : public SingletonComponent<MAXAdManager> {
 
  private:
   bool interstitialStarted_ = false;
+  bool rewardedStarted_ = false;
   bool setUp_ = false;
 };
 

@@ -36,7 +36,8 @@ void MAXRewardManager::LoadRewardedAd() {
 
 void MAXRewardManager::ShowRewardedAd() {
   auto* sdk = adSdk(engine());
-  if (sdk && sdk->isRewardedReady(rewardedAdUnitId)) {
+  lastShowStarted_ = sdk && sdk->isRewardedReady(rewardedAdUnitId);
+  if (lastShowStarted_) {
     sdk->showRewarded(rewardedAdUnitId);
     eng::Log::info("広告表示！");
   } else {

@@ -24,7 +24,12 @@ class MAXRewardManager : public eng::Component {
   void OnRewardedAdClickedEvent(const std::string& adUnitId);
   void OnRewardedAdDismissedEvent(const std::string& adUnitId);
   void OnRewardedAdReceivedRewardEvent(const std::string& adUnitId, const eng::ads::AdReward& reward);
+  // True when the latest ShowRewardedAd() handed a loaded ad to the SDK.
+  bool LastShowStarted() const { return lastShowStarted_; }
   void onCreate() override;
+
+ private:
+  bool lastShowStarted_ = false;
 };
 
 }  // namespace veggo

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "game/ads/MAXAdManager.h"
+#include "game/services/ButtonNotice.h"
 
 namespace veggo::adcalls {
 
@@ -28,11 +29,16 @@ void ResetInsteTimer() {
   if (MAXAdManager* m = manager()) m->crntInsteInterval = 0;
 }
 
-void ShowRewardedAd(std::function<void()> reward) {
-  if (MAXAdManager* m = manager())
+bool ShowRewardedAd(std::function<void()> reward) {
+  bool started = false;
+  if (MAXAdManager* m = manager()) {
     m->ShowRewardedAd(std::move(reward));
-  else
+    started = m->RewardedStarted();
+  } else {
     eng::Log::warning("no ad manager: the rewarded advertisement is not shown");
+  }
+  if (!started) ButtonNotice::ShowNoVideo();
+  return started;
 }
 
 void ShowBanner() {

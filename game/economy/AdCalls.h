@@ -9,8 +9,9 @@ bool CanShowInste();
 // Asks for an interstitial if the pacing timer allows; true when one was really shown.
 bool AddInsteCountShown();
 void ResetInsteTimer();
-// `reward` runs only if the advertisement reports the reward as earned.
-void ShowRewardedAd(std::function<void()> reward);
+// `reward` runs only if the advertisement reports the reward as earned. When no ad can be
+// shown the player is told so ("No video available right now") and false comes back.
+bool ShowRewardedAd(std::function<void()> reward);
 void ShowBanner();
 void HideBanner();
 void ShowRectangle();

@@ -16,12 +16,14 @@ void DelayedCalls::onActivate() {
 }
 
 void ClickSound::onCreate() {
-  auto* b = object().getComponent<eng::Button>();
-  if (!b) return;
   eng::Ref<ClickSound> self(this);
-  b->addListener([self] {
+  auto play = [self] {
     if (self && AudioManager::Instance) AudioManager::Instance->PlaySound(self->sound);
-  });
+  };
+  if (auto* b = object().getComponent<eng::Button>())
+    b->addListener(play);
+  else if (auto* t = object().getComponent<eng::Toggle>())
+    t->addListener([play](bool) { play(); });
 }
 
 void ActiveMirror::onFrame() {

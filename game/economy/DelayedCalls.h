@@ -18,7 +18,7 @@ class DelayedCalls : public eng::Component {
   void onActivate() override;
 };
 
-// Plays the button sound on every click of the Button on its object (panels built from
+// Plays the button sound on every click of the Button (or flip of the Toggle) on its object (panels built from
 // templates cannot point at the scene's sound manager).
 class ClickSound : public eng::Component {
  public:

@@ -110,7 +110,11 @@ void GameParameter::subscribeTexts() {
     CheckNotificationBadge();
   }).addTo(*this);
   getCoin.subscribe([this](const int&) { SetGetCoinText(); }).addTo(*this);
-  gachaCost.subscribe([this](const int&) { SetGachaCostText(); }).addTo(*this);
+  // The badge answers "can I draw?": a new price asks it again as much as a new wallet does.
+  gachaCost.subscribe([this](const int&) {
+    SetGachaCostText();
+    CheckNotificationBadge();
+  }).addTo(*this);
   skinPanelAdGetCoin.subscribe([this](const int&) { SetAdGetCoinText(); }).addTo(*this);
   clearAdGetCoin.subscribe([this](const int&) { SetAdGetCoinText(); }).addTo(*this);
   failedAdGetCoin.subscribe([this](const int&) { SetAdGetCoinText(); }).addTo(*this);
@@ -151,10 +155,31 @@ void GameParameter::IncreaseGachaCost() {
   eng::Settings::of(engine()).setInt(keys::kGachaCostIndex, gachaCostIndex);
 }
 
+int GameParameter::bonusOf(const std::string& buttonName) const {
+  if (buttonName == "skin") return adGetCoinList[clampStep(gachaCostIndex)];
+  if (buttonName == "clear") return clearAdGetCoin.value();
+  if (buttonName == "failed") return failedAdGetCoin.value();
+  return 0;
+}
+
 void GameParameter::PushAdGetCoin(const std::string& buttonName) {
+  if (buttonName == "skin") {
+    // The overlay covers the button during the cool-down; a press that gets past it (a key, a
+    // script) is refused here as well, or the bonus would be paid twice.
+    if (SkinSelector* s = SkinSelector::Find(); s && s->CoolingDown()) {
+      eng::Log::info("GameParameter: the skin panel's bonus is cooling down (" +
+                         SkinSelector::RemainingTimeText(s->adGetRemainingTime) + " left)",
+                     object().name());
+      return;
+    }
+  }
   eng::Ref<GameParameter> self(this);
-  adcalls::ShowRewardedAd([self, buttonName] {
-    if (!self) return;
+  eng::Engine* e = &engine();
+  const int late = bonusOf(buttonName);
+  adcalls::ShowRewardedAd([self, buttonName, e, late] {
+    // The screen that asked is gone (NEXT pressed with the bonus, the scene reloaded under the
+    // ad): the reward is still the player's.
+    if (!self) return PayAfterItsScene(*e, buttonName, late);
     if (buttonName == "skin") {
       if (SkinSelector* s = SkinSelector::Instance()) s->SkinPanelAdGetCoin();
     }
@@ -166,6 +191,26 @@ void GameParameter::PushAdGetCoin(const std::string& buttonName) {
       if (self->LevelFail) self->LevelFail->FailedAdGetCoin();
     }
   });
+}
+
+void GameParameter::PayAfterItsScene(eng::Engine& e, const std::string& buttonName, int amount) {
+  if (buttonName == "clear") adcalls::ResetInsteTimer();
+  if (buttonName == "skin") {
+    if (SkinSelector* s = SkinSelector::Find())
+      s->StartCoolDown();
+    else
+      SkinSelector::StoreCoolDownStart(e);
+  }
+  if (amount <= 0) return;
+  eng::Log::info("GameParameter: the \"" + buttonName + "\" bonus of " + std::to_string(amount) +
+                 " coins came after its screen was gone; paying it now");
+  // The wallet of the scene now loaded takes it at once; before that wallet has read the store,
+  // it waits with the payouts cut short, which the next wallet to load adds.
+  GameParameter* gp = Find();
+  if (gp && gp->subscribed_ && !gp->destroyMarked())
+    gp->ChangeCoin(amount);
+  else
+    addPending(eng::Settings::of(e), amount);
 }
 
 void GameParameter::ChangeCoin(int delta, int paidFromPending) {
@@ -183,9 +228,10 @@ void GameParameter::ChangeCoin(int delta, int paidFromPending) {
   if (!subscribed_) st.setInt(keys::kCoin, storedCoin.value());
 }
 
-void GameParameter::AddPendingCoin(int amount) {
+void GameParameter::AddPendingCoin(int amount) { addPending(eng::Settings::of(engine()), amount); }
+
+void GameParameter::addPending(eng::SettingsStore& st, int amount) {
   if (amount == 0) return;
-  eng::SettingsStore& st = eng::Settings::of(engine());
   st.setInt(keys::kPendingCoin, SaturatingAdd(st.getInt(keys::kPendingCoin, 0), amount, "the unfinished payout"));
 }
 

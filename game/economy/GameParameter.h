@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/settings_store.h"
 #include "engine/reactive/reactive.h"
 #include "engine/ui/ui.h"
 #include "game/flow/SingletonComponent.h"
@@ -63,9 +64,15 @@ class GameParameter : public SingletonComponent<GameParameter> {
 
   // a + b, held at the largest int (with a log line) instead of wrapping.
   static int SaturatingAdd(int a, long long b, const char* what);
+  // What the reward of the bonus button `buttonName` pays now; 0 for an unknown name.
+  int bonusOf(const std::string& buttonName) const;
+  // A bonus reward whose screen was reloaded away before it came: paid into the wallet now
+  // loaded, or kept as a pending payout for the next one to load; "skin" starts the cool-down.
+  static void PayAfterItsScene(eng::Engine& engine, const std::string& buttonName, int amount);
 
  private:
   static int clampStep(int step);
+  static void addPending(eng::SettingsStore& store, int amount);
   void subscribeTexts();
   bool subscribed_ = false;  // the wallet label writes "coin" from then on
   bool readingBack_ = false;  // the stored values are being put back: nothing to write

@@ -90,6 +90,8 @@ void LevelComplete::ClearAdGetCoin() {
   GameParameter* gp = GameParameter::Instance();
   if (CoinEffectCtrl* fx = coinEffect(); fx && gp) fx->GetCoinEffect(gp->clearAdGetCoin.value());
   if (clearAdGetCoinButton) clearAdGetCoinButton->object().setActive(false);
+  // One way on: the orange NEXT takes the bonus button's place and the first one goes.
+  if (tapToContinue) tapToContinue->object().setActive(false);
   if (tapToContinueOrange) tapToContinueOrange->object().setActive(true);
 }
 

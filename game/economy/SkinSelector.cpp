@@ -14,6 +14,7 @@
 #include "game/economy/LocalTimeText.h"
 #include "game/economy/PageScrollRect.h"
 #include "game/economy/SkinNames.h"
+#include "game/services/AudioManager.h"
 #include "game/services/TextTrace.h"
 
 namespace veggo {
@@ -32,6 +33,11 @@ std::vector<std::string> split(const std::string& s) {
 }
 
 const char* trueFalse(bool b) { return b ? "True" : "False"; }
+
+// The price label's shake when a draw is short of coins (canvas units, seconds).
+constexpr eng::Vec3 kCostShake{14.f, 0.f, 0.f};
+constexpr float kCostShakeLength = 0.4f;
+constexpr int kCostShakeVibrato = 12;
 
 }  // namespace
 
@@ -225,7 +231,10 @@ void SkinSelector::BuyGacha() {
   const bool has = gp && gp->hasGachaCost();
   const bool canTap = lockCount > 0 && has;
   eng::Log::info("lockCount:" + std::to_string(lockCount) + " has:" + trueFalse(has) + "canTap:" + trueFalse(canTap));
-  if (!canTap) return;
+  if (!canTap) {
+    if (lockCount > 0) refuseShortDraw();
+    return;
+  }
 
   OpenNewGetPanel();
   int pick = engine().random().range(0, lockCount);
@@ -256,13 +265,29 @@ void SkinSelector::BuyGacha() {
   changeTableSpriteSkin();
 }
 
+void SkinSelector::refuseShortDraw() {
+  // Short of coins: the price shakes and the miss sound plays, so the press is not lost on
+  // the player; nothing else changes.
+  if (AudioManager::Instance) AudioManager::Instance->PlayMiss();
+  eng::Tweens* tweens = eng::Tweens::of(engine());
+  if (!gachaCostText || !tweens) return;
+  costShake_.kill(true);  // back to rest first, so quick presses do not walk the label away
+  costShake_ = tweens->punchPosition(gachaCostText->transform(), kCostShake, kCostShakeLength, kCostShakeVibrato, 1.f)
+                   .setUpdate(true);
+}
+
 // ---------------------------------------------------------------- panels
 
 void SkinSelector::OpenSkinPanel() {
+  CoinEffectCtrl* fx = coinEffectCtrl ? coinEffectCtrl.get() : CoinEffectCtrl::Find();
+  if (!panelOpen_) {
+    fxShownAtOpen_ = fx && fx->object().activeSelf();
+    GameParameter* gp = GameParameter::Find();
+    getCoinAtOpen_ = gp ? gp->getCoin.value() : 0;
+  }
   panelOpen_ = true;
   adcalls::HideBanner();
   if (SkinPanel) SkinPanel->setActive(true);
-  CoinEffectCtrl* fx = coinEffectCtrl ? coinEffectCtrl.get() : CoinEffectCtrl::Find();
   if (fx) fx->object().setActive(true);
 }
 
@@ -272,7 +297,10 @@ void SkinSelector::CloseSkinPanel() {
   adcalls::ShowBanner();
   if (SkinPanel) SkinPanel->setActive(false);
   CoinEffectCtrl* fx = coinEffectCtrl ? coinEffectCtrl.get() : CoinEffectCtrl::Find();
-  if (fx) fx->hidePnl();
+  // Opened over the complete screen, the panel leaves that screen as it found it: its wallet
+  // stays, and its label shows the level's payout again rather than the panel's bonus.
+  if (fx && !fxShownAtOpen_) fx->hidePnl();
+  if (GameParameter* gp = GameParameter::Find(); gp && fxShownAtOpen_) gp->getCoin = getCoinAtOpen_;
   changeTableSpriteSkin();
 }
 
@@ -334,16 +362,24 @@ void SkinSelector::ToggleTimeTextOverray() {
 }
 
 void SkinSelector::SkinPanelAdGetCoin() {
-  lastTapTime = eng::Device::current().now();
   // The cool-down and the promise of its coins reach the store together.
-  eng::SettingsStore& st = eng::Settings::of(engine());
-  eng::SettingsStore::Batch batch(st);
-  st.setString(keys::kLastTapTime, FormatLocalTime(lastTapTime, currentDisplayLanguage()));
+  eng::SettingsStore::Batch batch(eng::Settings::of(engine()));
+  StartCoolDown();
   GameParameter* gp = GameParameter::Instance();
   CoinEffectCtrl* fx = coinEffectCtrl ? coinEffectCtrl.get() : CoinEffectCtrl::Find();
   if (fx && gp) fx->GetCoinEffect(gp->skinPanelAdGetCoin.value());
+}
+
+void SkinSelector::StartCoolDown() {
+  lastTapTime = eng::Device::current().now();
+  eng::Settings::of(engine()).setString(keys::kLastTapTime, FormatLocalTime(lastTapTime, currentDisplayLanguage()));
+  adGetRemainingTime = remaining();
   if (timeTextOverray) timeTextOverray->setActive(true);
   if (movieIcon) movieIcon->setEnabled(false);
+}
+
+void SkinSelector::StoreCoolDownStart(eng::Engine& e) {
+  eng::Settings::of(e).setString(keys::kLastTapTime, FormatLocalTime(eng::Device::current().now(), currentDisplayLanguage()));
 }
 
 // ---------------------------------------------------------------- presentation

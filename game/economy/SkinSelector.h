@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/anim/animator.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/flow/SingletonComponent.h"
 
@@ -78,6 +79,12 @@ class SkinSelector : public SingletonComponent<SkinSelector> {
   void CowntDown();
   void ToggleTimeTextOverray();
   void SkinPanelAdGetCoin();
+  // The bonus cool-down is running: the bonus button is covered and refused.
+  bool CoolingDown() const { return remaining().count() > 0; }
+  // Starts the cool-down now: stored, and the overlay up at once.
+  void StartCoolDown();
+  // The same with no skin panel in the scene: only the stored moment.
+  static void StoreCoolDownStart(eng::Engine& engine);
 
   void changeTableSpriteSkin();
   void changeTableSpriteSkinNext();
@@ -94,6 +101,7 @@ class SkinSelector : public SingletonComponent<SkinSelector> {
 
  private:
   eng::Object* lockBG(int skinNum) const;
+  void refuseShortDraw();
   std::chrono::seconds remaining() const;
   void showOnly(const std::vector<eng::Ref<eng::Object>>& images, int skinNum);
   int validSkin(int skinNum, const char* what) const;
@@ -103,6 +111,11 @@ class SkinSelector : public SingletonComponent<SkinSelector> {
   // Stored lock entries past the last skin button (a save of a build with more skins): written
   // back unchanged, so no owned skin is ever dropped from the save.
   std::vector<std::string> extraEntries_;
+  // What the panel covered when it opened, given back when it closes: the coin effect panel
+  // (the complete screen's wallet) and the payout its label showed.
+  bool fxShownAtOpen_ = false;
+  int getCoinAtOpen_ = 0;
+  eng::TweenHandle costShake_;
 };
 
 // On the skin panel's root: a panel hidden some other way (the back key) still closes properly.

@@ -6,7 +6,7 @@
 namespace veggo {
 
 std::optional<SettingType> settingTypeOf(std::string_view key) {
-  static constexpr std::array<std::pair<std::string_view, SettingType>, 8> kKeys{{
+  static constexpr std::array<std::pair<std::string_view, SettingType>, 10> kKeys{{
       {"currentlevel", SettingType::Int},
       {"spawnPosX", SettingType::Float},
       {"coin", SettingType::Int},
@@ -15,6 +15,8 @@ std::optional<SettingType> settingTypeOf(std::string_view key) {
       {"unlockedData", SettingType::String},
       {"lastTapTime", SettingType::String},
       {"pendingCoin", SettingType::Int},
+      {keys::kSoundOn, SettingType::Int},
+      {keys::kVibrationOn, SettingType::Int},
   }};
   for (auto& [k, t] : kKeys)
     if (k == key) return t;

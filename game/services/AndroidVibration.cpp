@@ -1,6 +1,7 @@
 #include "game/services/AndroidVibration.h"
 
 #include "engine/core/trace.h"
+#include "game/services/SettingSwitch.h"
 
 namespace veggo {
 
@@ -18,6 +19,10 @@ void AndroidVibration::lookUpHandles() {
 }
 
 void AndroidVibration::Vibrate(int64_t milliseconds) {
+  if (!VibrationOn()) {
+    eng::Trace::emit("vibrate", {{"ms", milliseconds}, {"played", false}});
+    return;
+  }
   if (!handlesReady_) lookUpHandles();
   eng::Device::current().vibration().callVoidMethod(vibrator, "vibrate", milliseconds);
   eng::Trace::emit("vibrate", {{"ms", milliseconds}});

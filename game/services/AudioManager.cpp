@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/trace.h"
+#include "game/services/SettingSwitch.h"
 
 namespace veggo {
 
@@ -12,6 +13,7 @@ bool AudioManager::playClip(const eng::AudioClip& clip) {
   // A request before the first frame still finds the source.
   if (!AS) AS = object().getComponent<eng::AudioSource>();
   if (!clip || !AS) return false;
+  if (!SoundOn()) return false;  // the title's switch: nothing plays, the trace says so
   // An inactive or muted source plays nothing; the trace should say so.
   bool audible = AS->isActiveAndEnabled() && !AS->mute;
   AS->playOneShot(clip, 1.f);
@@ -39,6 +41,11 @@ void AudioManager::PlaySound(std::string_view key) {
     played = playClip(btn);
   }
   eng::Trace::emit("sound", {{"key", std::string(key)}, {"played", played}});
+}
+
+void AudioManager::PlayMiss() {
+  bool played = playClip(gameover);
+  eng::Trace::emit("sound", {{"key", "miss"}, {"played", played}});
 }
 
 }  // namespace veggo

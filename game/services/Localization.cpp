@@ -1,9 +1,11 @@
 #include "game/services/Localization.h"
 
+#include "game/services/ButtonNotice.h"
 #include "game/services/CircleOutline.h"
 #include "game/services/LocalizeImg.h"
 #include "game/services/LocalizeUGUIText.h"
 #include "game/services/SafeArea.h"
+#include "game/services/SettingSwitch.h"
 
 namespace veggo {
 
@@ -27,6 +29,11 @@ void registerLocalizationComponents() {
     v.field("ImageJP", c.ImageJP);
     v.field("ImageZH", c.ImageZH);
     v.field("SetNS", c.SetNS);
+  });
+  r.add<ButtonNotice>("ButtonNotice").fields([](ButtonNotice& c, eng::FieldVisitor& v) { v.field("seconds", c.seconds); });
+  r.add<SettingSwitch>("SettingSwitch").fields([](SettingSwitch& c, eng::FieldVisitor& v) {
+    v.field("key", c.key);
+    v.field("offMark", c.offMark);
   });
   r.add<SafeArea>("SafeArea").fields([](SafeArea& c, eng::FieldVisitor& v) { v.field("rectTransform", c.rectTransform); });
   r.add<CircleOutline>("CircleOutline").fields([](CircleOutline& c, eng::FieldVisitor& v) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/device/device.h"
@@ -33,6 +35,8 @@
 #include "game/economy/SkinSelector.h"
 #include "game/flow/GameContext.h"
 #include "game/flow/UI.h"
+#include "game/services/AudioManager.h"
+#include "game/services/ButtonNotice.h"
 #include "game/world/WorldControl.h"
 
 namespace veggo {
@@ -331,6 +335,55 @@ TEST_F(Economy, ADrawBelowThePriceChangesNothingButTheLogLine) {
   EXPECT_TRUE(writes.empty());
   EXPECT_EQ(coin(), 49);
   EXPECT_FALSE(ss->NewGetPanel->activeSelf());
+}
+
+// Short of coins the press is not lost on the player: the price shakes and the miss sound plays
+// (without using up the once-per-load failure sound); nothing is stored.
+TEST_F(Economy, ADrawShortOfCoinsShakesThePriceAndPlaysTheMissSound) {
+  makeEngine();
+  store->setInt("coin", 49);
+  eng::Audio* audio = eng::Audio::of(*engine);
+  eng::Object* sound = engine->constructObject("AudioManager");
+  sound->addComponent<eng::AudioSource>();
+  auto* am = sound->addComponent<AudioManager>();
+  am->gameover.id = "sounds/gameover";
+  engine->finishConstruction(sound);
+  build();
+  step(kDt);
+  writes.clear();
+  const eng::Vec3 rest = ss->gachaCostText->transform().localPosition();
+  ss->BuyGacha();
+  step(0.1f);
+  EXPECT_NE(ss->gachaCostText->transform().localPosition(), rest) << "the price shakes";
+  ASSERT_EQ(audio->played().size(), 1u);
+  EXPECT_EQ(audio->played()[0].clipId, "sounds/gameover");
+  EXPECT_FALSE(am->isPlayGameOver) << "a miss later in this scene still sounds";
+  step(0.5f);
+  EXPECT_EQ(ss->gachaCostText->transform().localPosition(), rest);
+  EXPECT_TRUE(writes.empty());
+  EXPECT_EQ(coin(), 49);
+
+  // With every skin owned there is no draw to refuse: no sound.
+  makeEngine();
+  store->setString("unlockedData", allOwned(kSkinCount));
+  audio = eng::Audio::of(*engine);
+  build();
+  step(kDt);
+  ss->BuyGacha();
+  EXPECT_TRUE(audio->played().empty());
+}
+
+// The badge says whether a draw is affordable: a draw that raises the price asks it again.
+TEST_F(Economy, TheBadgeIsAskedAgainWhenThePriceRises) {
+  makeEngine();
+  store->setInt("coin", 100);
+  build();
+  step(kDt);
+  EXPECT_TRUE(badge->activeSelf());
+  ss->BuyGacha();  // 50 left against a price of 60
+  EXPECT_EQ(coin(), 50);
+  EXPECT_EQ(gp->gachaCost.value(), 60);
+  EXPECT_FALSE(badge->activeSelf());
 }
 
 TEST_F(Economy, ADrawUnlocksWearsAndStoresAllFourKeys) {
@@ -781,8 +834,9 @@ TEST_F(ResultScreens, TheTwoBonusRewardsPayTheirAmountsAndChangeTheirButtons) {
   step(1.3f);
   EXPECT_EQ(coin(), 20 + 50);
   EXPECT_FALSE(complete->clearAdGetCoinButton->object().activeSelf());
+  // Exactly one way on: the orange NEXT, not a second NEXT under it.
   EXPECT_TRUE(complete->tapToContinueOrange->object().activeSelf());
-  EXPECT_TRUE(complete->tapToContinue->object().activeSelf());
+  EXPECT_FALSE(complete->tapToContinue->object().activeSelf());
 
   ui->levelFail->setActive(true);
   step(kDt);
@@ -792,6 +846,33 @@ TEST_F(ResultScreens, TheTwoBonusRewardsPayTheirAmountsAndChangeTheirButtons) {
   EXPECT_EQ(coin(), 20 + 50 + 30);
   EXPECT_FALSE(fail->failedAdGetCoinButton->object().activeSelf());
   EXPECT_EQ(fail->continueButton->interactable, retryBefore);
+}
+
+// The skin panel opened over the complete screen gives it back whole when it closes: the wallet
+// stays up and the payout label shows the level's coins again, not the panel's bonus. Opened
+// from the title, closing still takes the wallet down.
+TEST_F(ResultScreens, ClosingTheSkinPanelOverTheCompleteScreenLeavesThatScreenWhole) {
+  buildScreens();
+  step(kDt);
+  ui->levelComplete->setActive(true);
+  step(1.5f);
+  ASSERT_EQ(gp->getCoinText->text, "+20");
+  ss->OpenSkinPanel();
+  ss->SkinPanelAdGetCoin();
+  step(1.3f);
+  EXPECT_EQ(gp->getCoinText->text, "+30");
+  ss->CloseSkinPanel();
+  EXPECT_TRUE(fx->object().activeSelf());
+  EXPECT_EQ(gp->getCoinText->text, "+20");
+  EXPECT_EQ(coin(), 50);
+
+  makeEngine();
+  buildScreens();
+  step(kDt);
+  ss->OpenSkinPanel();
+  EXPECT_TRUE(fx->object().activeSelf());
+  ss->CloseSkinPanel();
+  EXPECT_FALSE(fx->object().activeSelf());
 }
 
 TEST_F(ResultScreens, ReviveSavesTheMissPointAndRetrySavesNothing) {
@@ -868,6 +949,81 @@ TEST_F(WithAds, EachRewardWordPaysItsOwnBonusAndOnlyClearEmptiesTheInterstitialT
   EXPECT_TRUE(ss->timeTextOverray->activeSelf());
   EXPECT_FALSE(fail->failedAdGetCoinButton->object().activeSelf());
   EXPECT_FALSE(complete->clearAdGetCoinButton->object().activeSelf());
+}
+
+// During the cool-down the skin panel's bonus asks for no ad and pays nothing, however it is
+// pressed; afterwards it works again.
+TEST_F(WithAds, TheSkinBonusIsRefusedInCodeDuringItsCoolDown) {
+  eng::Device::current().setClock(localTime(2026, 5, 1, 12, 0, 0));
+  buildWithAds(60, true);
+  gp->PushAdGetCoin("skin");
+  ads->OnRewarded();
+  step(1.3f);
+  const int paid = coin();
+  EXPECT_EQ(paid, 30);
+  eng::LogCapture log;
+  gp->PushAdGetCoin("skin");
+  ads->OnRewarded();
+  step(1.3f);
+  EXPECT_EQ(coin(), paid);
+  EXPECT_FALSE(log.contains("[MAX] ShowRewardedAd called."));
+  EXPECT_TRUE(log.contains("GameParameter: the skin panel's bonus is cooling down (30:00 left)"));
+  eng::Device::current().advanceClock(seconds(1801));
+  gp->PushAdGetCoin("skin");
+  ads->OnRewarded();
+  step(1.3f);
+  EXPECT_EQ(coin(), paid + 30);
+}
+
+// Every rewarded button with no ad ready says so for a moment and stays usable.
+TEST_F(WithAds, AMovieButtonWithNoAdReadySaysSo) {
+  buildWithAds(60, true);
+  eng::Object* n = engine->constructObject("NoVideoNotice");
+  auto* notice = n->addComponent<ButtonNotice>();
+  n->setActive(false);
+  engine->finishConstruction(n);
+  const std::vector<std::pair<const char*, std::function<void()>>> presses = {
+      {"clear", [&] { gp->PushAdGetCoin("clear"); }},
+      {"failed", [&] { gp->PushAdGetCoin("failed"); }},
+      {"skin", [&] { gp->PushAdGetCoin("skin"); }},
+      {"revive", [&] { offer->PushContinue(); }},
+  };
+  for (const auto& [what, press] : presses) {
+    SCOPED_TRACE(what);
+    press();
+    EXPECT_TRUE(notice->object().activeSelf());
+    step(notice->seconds + 0.1f);
+    EXPECT_FALSE(notice->object().activeSelf());
+  }
+}
+
+// A reward that comes after its screen was reloaded away is paid all the same: at once into the
+// wallet now loaded, or, before that wallet has read the store, as a pending payout it adds.
+TEST_F(WithAds, ABonusRewardAfterItsScreenIsGoneIsStillPaid) {
+  for (bool walletLoadedFirst : {true, false}) {
+    SCOPED_TRACE(walletLoadedFirst ? "the next wallet is up" : "the next wallet is not up yet");
+    buildWithAds(60, true);
+    ui->levelComplete->setActive(true);
+    step(2.f);
+    ASSERT_EQ(coin(), 20);
+    gp->PushAdGetCoin("clear");
+    engine->destroy(&gp->object());
+    step(kDt);
+    if (walletLoadedFirst) {
+      build();
+      step(kDt);
+      ads->OnRewarded();
+    } else {
+      ads->OnRewarded();
+      EXPECT_EQ(store->getInt("pendingCoin", 0), 50);
+      build();
+    }
+    EXPECT_EQ(ads->crntInsteInterval, 0.f) << "a clear bonus empties the interstitial timer wherever it is paid";
+    step(kDt);
+    EXPECT_EQ(coin(), 70);
+    EXPECT_EQ(store->getInt("coin", 0), 70);
+    EXPECT_FALSE(store->has("pendingCoin"));
+  }
 }
 
 TEST_F(WithAds, TheCompletePayoutWaitsForAnInterstitialOnlyWhenOneIsShown) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,11 +12,15 @@
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/device/device.h"
+#include "engine/io/settings.h"
+#include "engine/ui/ui.h"
 #include "game/character/BottleControl.h"
 #include "game/flow/GameContext.h"
 #include "game/services/AndroidVibration.h"
 #include "game/services/AudioManager.h"
 #include "game/services/HapticFeedback.h"
+#include "game/services/Localization.h"
+#include "game/services/SettingSwitch.h"
 
 namespace {
 
@@ -183,6 +189,60 @@ TEST_F(AudioManagerTest, PlaySoundIsAnOperationWithItsKey) {
   veggo::registerCharacterComponents();  // twice is fine
   EXPECT_TRUE(manager->callOperation("PlaySound", "btn"));
   EXPECT_EQ(playedIds(), std::vector<std::string>{"sounds/btn"});
+}
+
+// The title's two switches: stored 0 silences every sound (the miss sound too) and every buzz;
+// absent or 1 is on. A switch flips its stored value and shows its off mark while off.
+TEST_F(AudioManagerTest, TheTitleSwitchesSilenceEverySoundAndEveryBuzz) {
+  veggo::registerLocalizationComponents();
+  eng::SettingsStore& st = engine.addSubsystem<eng::Settings>(std::make_unique<eng::SettingsStore>())->store();
+  std::vector<int64_t> pulses;
+  eng::Device::current().vibration().setPulseHandler([&](int64_t ms) { pulses.push_back(ms); });
+  struct Case {
+    const char* what;
+    std::optional<int> sound, vibration;
+    bool hears, feels;
+  } cases[] = {{"nothing stored", {}, {}, true, true},
+               {"both on", 1, 1, true, true},
+               {"sound off", 0, 1, false, true},
+               {"vibration off", 1, 0, true, false},
+               {"both off", 0, 0, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    st.remove("soundOn");
+    st.remove("vibrationOn");
+    if (c.sound) st.setInt("soundOn", *c.sound);
+    if (c.vibration) st.setInt("vibrationOn", *c.vibration);
+    audio->clearPlayed();
+    pulses.clear();
+    TraceCapture trace;
+    manager->PlaySound("jump");
+    manager->PlaySound("clear");
+    manager->PlayMiss();
+    veggo::AndroidVibration::Vibrate(6);
+    EXPECT_EQ(audio->played().size(), c.hears ? 4u : 0u);
+    for (auto& s : trace.of("sound")) EXPECT_EQ(s["played"], c.hears) << s.dump();
+    EXPECT_EQ(pulses, c.feels ? std::vector<int64_t>{6} : std::vector<int64_t>{});
+  }
+  eng::Device::current().vibration().setPulseHandler(nullptr);
+  veggo::AndroidVibration::resetHandlesForTesting();
+
+  st.remove("soundOn");
+  eng::Object* o = engine.constructObject("soundToggle");
+  auto* toggle = o->addComponent<eng::Toggle>();
+  auto* sw = o->addComponent<veggo::SettingSwitch>();
+  sw->key = "soundOn";
+  sw->offMark = engine.constructObject("Off", o);
+  engine.finishConstruction(o);
+  EXPECT_TRUE(toggle->isOn);
+  EXPECT_FALSE(sw->offMark->activeSelf());
+  toggle->click();
+  EXPECT_EQ(st.getInt("soundOn", -1), 0);
+  EXPECT_TRUE(sw->offMark->activeSelf());
+  EXPECT_FALSE(veggo::SoundOn());
+  toggle->click();
+  EXPECT_EQ(st.getInt("soundOn", -1), 1);
+  EXPECT_FALSE(sw->offMark->activeSelf());
 }
 
 // ---------------------------------------------------------------- vibration

@@ -105,6 +105,38 @@ TEST(EconomyApp, AWonLevelPaysItsCoinsAndNextBuildsTheNextLevel) {
   EXPECT_EQ(r.texts("CoinViewGet/GetCoin"), std::vector<std::string>{"+20"});
 }
 
+// Two fingers on the complete screen: the +50 bonus and NEXT in one frame, either way round. The
+// ad takes the press that comes after it; a reward that comes after the screen was reloaded is
+// paid into the next level's wallet. Either way the level's 20 and the bonus's 50 are kept.
+TEST(EconomyApp, TheBonusAndNextPressedInOneFramePayTheBonus) {
+  fs::path d = freshDir("bonus-next");
+  AppRun solve = run("veggo-levels", {"solve", "--level", "0", "--out", (d / "s.txt").string()}, d, false);
+  ASSERT_EQ(solve.exitCode, 0) << solve.output;
+  const std::string won = readFile(d / "s.txt");
+  const double t = lastTapTime(won) + 3.0;  // the buttons are up a second after the finish
+  struct Case {
+    const char* what;
+    const char* first;
+    const char* second;
+    bool nextRefused;  // by the ad, which is up before NEXT's turn
+  } cases[] = {{"bonus first", "clearAdGetCoinButton", "tapToContinue", true},
+               {"NEXT first", "tapToContinue", "clearAdGetCoinButton", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(d / "data");
+    std::string script = won + std::to_string(t) + " tap " + c.first + "\n" + std::to_string(t) + " tap " + c.second + "\n";
+    AppRun r = run("veggo", {"--headless", "--data-dir", (d / "data").string(), "--ads", "fill.interstitial=0,watch=auto",
+                             "--script", script, "--until", "time=" + std::to_string(t + 8.0)},
+                   d);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.setting("coin"), nlohmann::json(70));
+    EXPECT_EQ(r.of("level").size(), c.nextRefused ? 1u : 2u);
+    EXPECT_EQ(r.output.find("tap tapToContinue: the button is covered by AdFullScreen") != std::string::npos,
+              c.nextRefused)
+        << r.output;
+  }
+}
+
 TEST(EconomyApp, ADrawUnlocksAndPutsOnASkinAndTappingItsButtonsWearsOnlyOwnedOnes) {
   fs::path d = freshDir("draw");
   std::string script =

@@ -183,6 +183,27 @@ def skin_panel_button(name, anchor, pos, badge_name="Badge", badge_component=Non
     return obj(name, comps, kids)
 
 
+def setting_switch(name, icon, key, pos):
+    """A small round on/off switch of the title, kept in the store under `key`."""
+    return obj(name, [rt((1, 1), pos, (130, 130)), image("art/ui/button_round", raycast=True),
+                      {"type": "Toggle", "fields": {"isOn": True}},
+                      # Before the click sound: switching sound on clicks, switching it off is silent.
+                      {"type": "SettingSwitch", "fields": {"key": key, "offMark": "./Off"}}, {"type": "ClickSound"}], [
+        obj("Icon", [rt((0.5, 0.5), (0, 6), (84, 84)), image(icon)]),
+        obj("Off", [rt((0.5, 0.5), (0, 6), (96, 96)), image("art/ui/icon_off")], active=False),
+    ])
+
+
+def no_video_notice():
+    """Says why a movie button did nothing; over every screen, takes no pointers."""
+    return obj("NoVideoNotice", [rt(stretch=True), {"type": "SafeArea"}, {"type": "ButtonNotice", "fields": {"seconds": 2.0}}], [
+        obj("Box", [rt((0.5, 0.5), (0, 0), (900, 130)), image("art/ui/wallet_bg")], [
+            obj("Text", [rt((0.5, 0.5), (0, 4), (820, 100)), text("No video available right now", 54, "#fff4c0", fit=True),
+                         localize("ただいま見られる動画がありません", "现在没有可以观看的视频", 48, 50)]),
+        ]),
+    ], active=False)
+
+
 # ---------------------------------------------------------------- the coin effect panel
 
 def coin_effect_panel():
@@ -519,6 +540,11 @@ def main():
     insert_after(title["children"], "Menu", wallet("Wallet", (200, -90)))
     insert_after(title["children"], "Wallet", skin_panel_button(
         "openSkinPanelButton", (1, 0), (-150, 700), calls=[btn_sound()]))
+    # Below the corner where the "can't be saved" notice may show.
+    insert_after(title["children"], "openSkinPanelButton",
+                 setting_switch("soundToggle", "art/ui/icon_sound", "soundOn", (-240, -190)))
+    insert_after(title["children"], "soundToggle",
+                 setting_switch("vibrationToggle", "art/ui/icon_vibration", "vibrationOn", (-95, -190)))
 
     complete = next(c for c in kids if c["name"] == "LevelComplete")
     confetti = next(c for c in complete.get("children", []) if c["name"] == "Confetti")
@@ -528,6 +554,7 @@ def main():
     insert_after(kids, "ContinueLevel", {"template": "ui/SkinPanel", "name": "SkinPanel", "active": False})
     insert_after(kids, "SkinPanel", {"template": "ui/NewGetPanel", "name": "NewGetPanel", "active": False})
     insert_after(kids, "NewGetPanel", coin_effect_panel())
+    insert_after(kids, "CoinEffect", no_video_notice())
 
     insert_after(objects, "Canvas", economy_object())
     world = next(o for o in objects if o["name"] == "World")
