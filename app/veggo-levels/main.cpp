@@ -54,7 +54,8 @@ options for every command:
   --content DIR            content folder (default: the built-in one)
   --time S                 search time limit per level, seconds (default 60)
   --nodes N                search node limit per level (default 20000)
-  --jobs N                 game copies simulated side by side (default: one per core)
+  --jobs N                 game copies simulated side by side (default: one per core this
+                           process may use)
   --help                   this text
 )";
 

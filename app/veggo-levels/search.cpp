@@ -898,6 +898,14 @@ struct SpotOut {
 }  // namespace
 
 int defaultJobs() {
+  // The cores this process may run on: under taskset or a container's cpuset the machine's
+  // core count would start more copies than can run at once.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
   unsigned n = std::thread::hardware_concurrency();
   return n ? static_cast<int>(n) : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -203,6 +204,24 @@ TEST(LevelsTool, SolveGivesTheSameScheduleWhateverTheJobs) {
   EXPECT_EQ(r.exitCode, 1) << r.output;
   EXPECT_NE(r.output.find("no solution (time limit reached)"), std::string::npos) << r.output;
   EXPECT_FALSE(fs::exists(d / "s.txt"));
+}
+
+// Without --jobs the tool runs as many game copies as the cores it may use, not as the machine
+// has: under taskset, a cpuset or a container's limit more copies would only wait for each other.
+TEST(LevelsTool, DefaultJobsFollowTheCoresTheProcessMayUse) {
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  std::string cores;
+  int count = 0;
+  for (int c = 0; c < CPU_SETSIZE && count < 2; ++c)
+    if (CPU_ISSET(c, &mine)) cores += (count++ ? "," : "") + std::to_string(c);
+  fs::path d = freshDir("affinity");
+  int rc = testing_support::runProgram("taskset", {"-c", cores, testing_support::builtProgram("veggo-levels"), "verify"},
+                                       d / "out.txt");
+  std::string out = readFile(d / "out.txt");
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("with " + std::to_string(count) + " jobs\n"), std::string::npos) << "cores " << cores << "\n" << out;
 }
 
 namespace {
