@@ -44,6 +44,12 @@ struct Screen {
   std::optional<eng::RectPx> safeArea;
 };
 
+// Test lists and failures name the screen in words, not its bytes.
+void PrintTo(const Screen& s, std::ostream* os) {
+  *os << s.name << " " << s.w << "x" << s.h;
+  if (s.safeArea) *os << ", safe area " << s.safeArea->x << "," << s.safeArea->y << " " << s.safeArea->w << "x" << s.safeArea->h;
+}
+
 struct Moment {
   const char* name;
   int level;           // -1: the title
