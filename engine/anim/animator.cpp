@@ -792,11 +792,14 @@ void Animator::applyTrack(const AnimationController::Track& track, float time) {
       const ComponentType* ct = ComponentRegistry::global().find(track.componentType);
       bool wrote = false;
       if (ct)
-        for (auto& comp : o->components())
-          if (!comp->destroyMarked() && std::type_index(typeid(*comp)) == ct->type) {
+        for (auto& comp : o->components()) {
+          // A plain reference inside typeid: a call there would be evaluated by typeid itself.
+          const Component& c = *comp;
+          if (!c.destroyMarked() && std::type_index(typeid(c)) == ct->type) {
             wrote = writeField(*comp, track.field, v, s, track.width);
             break;
           }
+        }
       if (!wrote && warned_.insert("field:" + track.path + ":" + track.componentType + "." + track.field).second)
         Log::warning("Animator " + ctrl_->source() + ": '" + o->name() + "' has no " + track.componentType + "." +
                          track.field + " to animate",

@@ -287,7 +287,7 @@ void PhysicsWorld::refit(Collider& c) {
   c.placement_ = pl;
   c.shapeDirty_ = false;
   c.onChildObject_ = hostObj != &c.object();
-  ShapeSink sink(*this, c, host);
+  ShapeSink sink(c, host);
   c.emitShapes(sink);
   if (pb) {
     pb->colliders_.push_back(&c);

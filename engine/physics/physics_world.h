@@ -79,7 +79,7 @@ class PhysicsWorld;
 // Turns a collider's local shape into fixtures on its host body.
 class ShapeSink {
  public:
-  ShapeSink(PhysicsWorld& world, Collider& c, b2Body* host) : world_(world), c_(c), host_(host) {}
+  ShapeSink(Collider& c, b2Body* host) : c_(c), host_(host) {}
   // The collider's lossy scale in the host frame.
   Vec2 scale() const { return {c_.placement_.sx, c_.placement_.sy}; }
   // Points already scaled (collider-local orientation); convex, any winding.
@@ -91,7 +91,6 @@ class ShapeSink {
  private:
   b2Vec2 place(Vec2 p) const;
   void addFixture(const b2Shape& shape);
-  PhysicsWorld& world_;
   Collider& c_;
   b2Body* host_;
 };
