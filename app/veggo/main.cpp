@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -26,6 +27,7 @@
 #include "engine/platform/headless/runner.h"
 #include "engine/platform/sdl/platform.h"
 #include "game/GameSetup.h"
+#include "game/economy/EconomyKeys.h"
 #include "game/flow/SettingsKeys.h"
 #include "game/world/WorldControl.h"
 
@@ -52,6 +54,8 @@ constexpr const char* kUsage = R"(usage: veggo [options]
   --at S                   seconds of game time before the screenshot (0 to 600, default 1)
   --ads KEY=VALUE,...      test ad network: fill=R, fill.FORMAT=R, latency=S, displayFail=R,
                            loads=fill/nofill/..., shows=ok/fail/..., seed=N, watch=auto|tap
+  --log-level LEVEL        what the game's log shows on stderr: error, warning (default), info or
+                           debug (every line); the trace gets every line whatever the level
   --help                   this text
 )";
 
@@ -71,6 +75,7 @@ struct Options {
   std::string device;
   std::optional<double> at;
   std::vector<std::string> ads;  // test ad network overrides, applied in order
+  eng::LogLevel logLevel = eng::LogLevel::Warning;  // the least level echoed to stderr
 };
 
 [[noreturn]] void usageError(const std::string& msg) {
@@ -211,6 +216,13 @@ Options parseArgs(int argc, char** argv) {
       o.at = at;
     } else if (a == "--ads") {
       o.ads.push_back(value());
+    } else if (a == "--log-level") {
+      std::string v = value();
+      // There is no level below info: debug shows every line, as info does.
+      if (v == "error") o.logLevel = eng::LogLevel::Error;
+      else if (v == "warning") o.logLevel = eng::LogLevel::Warning;
+      else if (v == "info" || v == "debug") o.logLevel = eng::LogLevel::Info;
+      else usageError("--log-level wants error, warning, info or debug, not '" + v + "'");
     } else {
       usageError("unknown option '" + a + "'");
     }
@@ -411,8 +423,9 @@ int main(int argc, char** argv) {
     dev.setSafeArea(s);
   }
 
-  // Headless runs keep info lines for the trace; warnings and errors still reach stderr.
-  if (headless) eng::Log::setEchoFrom(eng::LogLevel::Warning);
+  // Info lines (every object touched, every ad call) are for the trace; the console shows
+  // warnings and errors unless --log-level asks for more or less.
+  eng::Log::setEchoFrom(o.logLevel);
 
   std::vector<eng::headless::ScriptEvent> script;
   if (!o.script.empty()) {
@@ -420,6 +433,17 @@ int main(int argc, char** argv) {
     auto parsed = eng::headless::parseScript(readScript(o.script), err);
     if (!parsed) usageError(err);
     script = std::move(*parsed);
+  }
+
+  // A window nobody can see helps nobody: say so before anything is written.
+  if (!headless) {
+    if (auto why = eng::sdl::displayProblem()) {
+      std::fprintf(stderr,
+                   "veggo: no display: %s; use --headless to play without a window, or --screenshot FILE to "
+                   "draw a picture\n",
+                   why->c_str());
+      return 1;
+    }
   }
 
   // It may make the folder; the trace file is made only once every other check has passed.
@@ -517,6 +541,9 @@ int main(int argc, char** argv) {
     eng::sdl::WindowOptions wo;
     wo.width = dev.screenWidth();
     wo.height = dev.screenHeight();
+    // The one line a window run starts with: what is played and where it is kept.
+    std::fprintf(stderr, "veggo: level %d in a %dx%d window, settings in %s\n", std::max(0, store.getInt(veggo::keys::kCurrentLevel, 0)),
+                 wo.width, wo.height, store.path().c_str());
     rc = eng::sdl::runWindow(engine, wo);
   }
   if (!failedScene.empty()) {

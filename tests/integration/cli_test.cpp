@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "support/process.h"
+#include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
@@ -106,6 +109,7 @@ TEST(CommandLine, ValuesAreCheckedWithExitCodesAndMessages) {
       {{"--headless", "--set", "spawnPosX=inf"}, 2, "--set spawnPosX wants a finite number"},
       {{"--headless", "--content", "adir"}, 2, "--content: 'adir' is not a content folder: it has no config/layers.json"},
       {{"--headless", "--content", "nowhere"}, 2, "--content: there is no folder 'nowhere'"},
+      {{"--headless", "--log-level", "loud"}, 2, "--log-level wants error, warning, info or debug, not 'loud'"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -186,4 +190,87 @@ TEST(CommandLine, ContentFolderGoodAndBroken) {
   EXPECT_EQ(c.exitCode, 1);
   EXPECT_NE(c.err.find("content/scenes/Main.json: -: not valid JSON"), std::string::npos) << c.err;
   EXPECT_NE(c.err.find("veggo: the scene \"Main\" could not be loaded"), std::string::npos) << c.err;
+}
+
+// The console shows warnings, errors and the run's own lines; the game's informational lines
+// (every object touched, the ad calls) go to the trace always, and to stderr when asked.
+TEST(CommandLine, InfoLinesReachTheConsoleOnlyWhenTheLogLevelAsks) {
+  struct Case {
+    std::string level;  // empty: the default
+    bool info, warning;
+  };
+  const std::vector<Case> cases = {
+      {"", false, true}, {"warning", false, true}, {"info", true, true}, {"debug", true, true}, {"error", false, false}};
+  fs::path d = scratch("loglevel");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("--log-level " + (c.level.empty() ? std::string("(default)") : c.level));
+    fs::path trace = d / ("t" + std::to_string(n) + ".jsonl");
+    // A tap of no button is a warning; the ad manager's start writes info lines.
+    std::vector<std::string> args = {"--headless", "--frames", "30", "--script", "0.1 tap NoSuchButton", "--trace",
+                                     trace.string(), "--data-dir", (d / ("data" + std::to_string(n++))).string()};
+    if (!c.level.empty()) args.insert(args.end(), {"--log-level", c.level});
+    CliRun r = runVeggo(args, d);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("[info] ") != std::string::npos, c.info) << r.err;
+    EXPECT_EQ(r.err.find("[warning] tap NoSuchButton: no active button") != std::string::npos, c.warning)
+        << r.err;
+    EXPECT_NE(r.err.find("veggo: 30 frames run"), std::string::npos) << r.err;
+    int infoInTrace = 0, warningInTrace = 0;
+    std::istringstream in(readFile(trace));
+    for (std::string line; std::getline(in, line);) {
+      auto j = nlohmann::json::parse(line);
+      if (j["type"] != "log") continue;
+      infoInTrace += j["level"] == "info";
+      warningInTrace += j["level"] == "warning";
+    }
+    EXPECT_GT(infoInTrace, 0);
+    EXPECT_EQ(warningInTrace, 1);
+  }
+}
+
+// The windowed game with nothing to show a window on says so in one line and stops before it
+// writes anything, instead of running on where nobody sees it.
+TEST(CommandLine, WithoutADisplayTheWindowedGameSaysSoAndExitsAtOnce) {
+  struct Case {
+    std::string display;  // empty: unset
+    std::string why;
+  };
+  const std::vector<Case> cases = {{"", "no display: DISPLAY and WAYLAND_DISPLAY are not set; "},
+                                   {":7391", "no display: cannot open the display ':7391'; "}};
+  fs::path d = scratch("nodisplay");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("DISPLAY=" + c.display);
+    fs::path data = d / ("data" + std::to_string(n++));
+    std::vector<std::string> args = {"-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"};
+    if (c.display.empty()) args.insert(args.end(), {"-u", "DISPLAY"});
+    else args.push_back("DISPLAY=" + c.display);
+    args.insert(args.end(), {"timeout", "60", VEGGO_BINARY_DIR "/veggo", "--data-dir", data.string()});
+    CliRun r = runVeggo(args, d, "env");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind("veggo: " + c.why, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--screenshot"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(data)) << "the refused run made its data folder";
+  }
+}
+
+// A window run says in one line what it plays and where it keeps it; without a sound device it
+// adds one line of its own, not the sound library's complaints.
+TEST(CommandLine, AWindowRunStartsWithOneLineAndOneForTheMissingSound) {
+  testing_support::Xvfb x;
+  if (x.display().empty()) GTEST_SKIP() << "no Xvfb";
+  fs::path d = scratch("window");
+  fs::path data = d / "data";
+  // ALSA without its configuration finds no device on any machine, and says so loudly.
+  CliRun r = runVeggo({"-u", "WAYLAND_DISPLAY", "DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=alsa",
+                       "ALSA_CONFIG_PATH=" + (d / "no-alsa.conf").string(), "timeout", "-s", "TERM", "4",
+                       VEGGO_BINARY_DIR "/veggo", "--data-dir", data.string()},
+                      d, "env");
+  EXPECT_EQ(lines(r.err),
+            (std::vector<std::string>{"veggo: level 0 in a 540x960 window, settings in " + (data / "settings.db").string(),
+                                      "[warning] no audio device: playing without sound"}))
+      << r.err;
 }

@@ -11,9 +11,6 @@
 #include <vector>
 
 #include <dlfcn.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <SDL2/SDL.h>
@@ -32,8 +29,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "support/picture.h"
-
-extern char** environ;
+#include "support/xvfb.h"
 
 using namespace eng;
 
@@ -323,8 +319,7 @@ TEST(DeviceProfiles, KnownScreensAndSafeAreas) {
 
 namespace {
 
-// Uses the display there is, or starts a private Xvfb for the test's lifetime. Xvfb picks a free
-// display number itself (-displayfd), so parallel test runs never share or kill each other's.
+// Uses the display there is, or starts a private Xvfb for the test suite's lifetime.
 class Display : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -339,46 +334,21 @@ class Display : public ::testing::Test {
       if (dlopen(drv.c_str(), RTLD_LAZY | RTLD_NODELETE)) break;
     }
     if (std::getenv("DISPLAY")) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                          "-nolisten", "tcp", nullptr};
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ);
-    close(fds[1]);
-    if (spawned != 0) {
-      close(fds[0]);
-      return;
-    }
-    // Xvfb writes its display number once it accepts connections; EOF means it gave up.
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-      return;
-    }
-    xvfb_ = pid;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    xvfb_ = new testing_support::Xvfb();
+    if (!xvfb_->display().empty()) setenv("DISPLAY", xvfb_->display().c_str(), 1);
   }
   static void TearDownTestSuite() {
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-      unsetenv("DISPLAY");
-      xvfb_ = 0;
-    }
+    if (xvfb_ && !xvfb_->display().empty()) unsetenv("DISPLAY");
+    delete xvfb_;
+    xvfb_ = nullptr;
   }
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display and no Xvfb";
     setenv("SDL_AUDIODRIVER", "dummy", 0);
   }
-  static pid_t xvfb_;
+  static testing_support::Xvfb* xvfb_;
 };
-pid_t Display::xvfb_ = 0;
+testing_support::Xvfb* Display::xvfb_ = nullptr;
 
 // Sees the frame's pointer events before the UI takes them.
 struct PointerProbe : Subsystem {

@@ -1,22 +1,32 @@
 #include "engine/platform/sdl/mixer.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include <SDL2/SDL.h>
 
 #include "engine/core/log.h"
+#include "engine/platform/sdl/quiet_stderr.h"
 #include "engine/render/assets.h"
 
 namespace eng {
 
 std::shared_ptr<MixerAudio> MixerAudio::open(int channels) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Log::info(std::string("Audio: no audio device (") + SDL_GetError() + "); sounds are recorded only");
-    return nullptr;
+  std::string why;
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why = std::string("no audio driver (") + SDL_GetError() + ")";
+    } else if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+      why = std::string("cannot open the mixer (") + Mix_GetError() + ")";
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
   }
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    Log::info(std::string("Audio: cannot open the mixer (") + Mix_GetError() + "); sounds are recorded only");
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (!why.empty()) {
+    // The details for the trace; the console gets the one line.
+    Log::info("Audio: " + why + "; sounds are recorded only");
+    Log::warning("no audio device: playing without sound");
     return nullptr;
   }
   Mix_AllocateChannels(std::max(2, channels));

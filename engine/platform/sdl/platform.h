@@ -11,6 +11,7 @@ using eng::applyDeviceProfile;
 using eng::DeviceProfile;
 using eng::deviceProfile;
 using eng::deviceProfileNames;
+using eng::displayProblem;
 using eng::installFontMeasurer;
 using eng::renderScreenshot;
 using eng::runWindow;

@@ -1,6 +1,7 @@
 #include "engine/platform/sdl/window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "engine/platform/sdl/input_map.h"
 #include "engine/platform/sdl/mixer.h"
 #include "engine/platform/sdl/painter.h"
+#include "engine/platform/sdl/quiet_stderr.h"
 #include "engine/render/render.h"
 #include "engine/ui/layout.h"
 
@@ -68,6 +70,10 @@ bool SdlPlatform::open() {
   // Touches arrive as touches; synthesised mouse clicks would press twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  if (auto why = displayProblem()) {
+    Log::error("Window: no display: " + *why);
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Log::error(std::string("Window: cannot start video: ") + SDL_GetError());
     return false;
@@ -324,6 +330,30 @@ int SdlPlatform::run() {
 }
 
 }  // namespace
+
+std::optional<std::string> displayProblem() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool named = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  const bool none = (!x || !*x) && (!wayland || !*wayland);
+  // With neither set only a console display (KMS) can be there; asking for it alone also keeps
+  // the other drivers' own complaints off the console.
+  if (none && !named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
+  int up;
+  {
+    QuietStderr quiet;
+    up = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (up != 0) {
+    std::string why = none ? "DISPLAY and WAYLAND_DISPLAY are not set" : std::string("SDL: ") + SDL_GetError();
+    return why;
+  }
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (named || (driver != "offscreen" && driver != "dummy")) return std::nullopt;
+  if (none) return std::string("DISPLAY and WAYLAND_DISPLAY are not set");
+  return std::string("cannot open the display ") + (x && *x ? std::string("'") + x + "'" : std::string("of WAYLAND_DISPLAY"));
+}
 
 int runWindow(Engine& engine, const WindowOptions& options) {
   SdlPlatform p(engine, options);

@@ -32,6 +32,11 @@ struct WindowOptions {
   std::function<void(Engine&)> afterFrame;
 };
 
+// Why no window can be shown from this process, or nothing when one can. Without a display SDL
+// falls back to its offscreen driver, where a game would run on with nobody seeing it; a driver
+// asked for by name in SDL_VIDEODRIVER is taken as meant.
+std::optional<std::string> displayProblem();
+
 // Runs frames until the window is closed, engine.quitRequested() or maxFrames. Returns 0, or 1
 // (after logging why) when no window could be opened.
 int runWindow(Engine& engine, const WindowOptions& options);
