@@ -15,7 +15,6 @@
 #include <nlohmann/json.hpp>
 
 #include "support/process.h"
-#include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
@@ -258,15 +257,14 @@ TEST(CommandLine, WithoutADisplayTheWindowedGameSaysSoAndExitsAtOnce) {
 }
 
 // A window run says in one line what it plays and where it keeps it; without a sound device it
-// adds one line of its own, not the sound library's complaints.
+// adds one line of its own, not the sound library's complaints. SDL's dummy video driver, named
+// on purpose, stands in for a display.
 TEST(CommandLine, AWindowRunStartsWithOneLineAndOneForTheMissingSound) {
-  testing_support::Xvfb x;
-  if (x.display().empty()) GTEST_SKIP() << "no Xvfb";
   fs::path d = scratch("window");
   fs::path data = d / "data";
   // ALSA without its configuration finds no device on any machine, and says so loudly.
-  CliRun r = runVeggo({"-u", "WAYLAND_DISPLAY", "DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=alsa",
-                       "ALSA_CONFIG_PATH=" + (d / "no-alsa.conf").string(), "timeout", "-s", "TERM", "4",
+  CliRun r = runVeggo({"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=alsa",
+                       "ALSA_CONFIG_PATH=" + (d / "no-alsa.conf").string(), "timeout", "-s", "TERM", "3",
                        VEGGO_BINARY_DIR "/veggo", "--data-dir", data.string()},
                       d, "env");
   EXPECT_EQ(lines(r.err),

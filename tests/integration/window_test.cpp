@@ -11,6 +11,9 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <SDL2/SDL.h>
@@ -29,7 +32,8 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "support/picture.h"
-#include "support/xvfb.h"
+
+extern char** environ;
 
 using namespace eng;
 
@@ -319,7 +323,8 @@ TEST(DeviceProfiles, KnownScreensAndSafeAreas) {
 
 namespace {
 
-// Uses the display there is, or starts a private Xvfb for the test suite's lifetime.
+// Uses the display there is, or starts a private Xvfb for the test's lifetime. Xvfb picks a free
+// display number itself (-displayfd), so parallel test runs never share or kill each other's.
 class Display : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -334,21 +339,46 @@ class Display : public ::testing::Test {
       if (dlopen(drv.c_str(), RTLD_LAZY | RTLD_NODELETE)) break;
     }
     if (std::getenv("DISPLAY")) return;
-    xvfb_ = new testing_support::Xvfb();
-    if (!xvfb_->display().empty()) setenv("DISPLAY", xvfb_->display().c_str(), 1);
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                          "-nolisten", "tcp", nullptr};
+    pid_t pid = 0;
+    int spawned = posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    close(fds[1]);
+    if (spawned != 0) {
+      close(fds[0]);
+      return;
+    }
+    // Xvfb writes its display number once it accepts connections; EOF means it gave up.
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      return;
+    }
+    xvfb_ = pid;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
   }
   static void TearDownTestSuite() {
-    if (xvfb_ && !xvfb_->display().empty()) unsetenv("DISPLAY");
-    delete xvfb_;
-    xvfb_ = nullptr;
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+      unsetenv("DISPLAY");
+      xvfb_ = 0;
+    }
   }
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display and no Xvfb";
     setenv("SDL_AUDIODRIVER", "dummy", 0);
   }
-  static testing_support::Xvfb* xvfb_;
+  static pid_t xvfb_;
 };
-testing_support::Xvfb* Display::xvfb_ = nullptr;
+pid_t Display::xvfb_ = 0;
 
 // Sees the frame's pointer events before the UI takes them.
 struct PointerProbe : Subsystem {
