@@ -323,8 +323,8 @@ TEST(DeviceProfiles, KnownScreensAndSafeAreas) {
 
 namespace {
 
-// Uses the display there is, or starts a private Xvfb for the test's lifetime. Xvfb picks a free
-// display number itself (-displayfd), so parallel test runs never share or kill each other's.
+// Uses the display there is, or starts a private Xvfb for the test's lifetime, on a display
+// number no other server holds, so parallel test runs never share or break each other's.
 class Display : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -339,28 +339,36 @@ class Display : public ::testing::Test {
       if (dlopen(drv.c_str(), RTLD_LAZY | RTLD_NODELETE)) break;
     }
     if (std::getenv("DISPLAY")) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                          "-nolisten", "tcp", nullptr};
+    // A display number of our own choosing: Xvfb then checks its lock file before it touches any
+    // socket. Left to pick one (-displayfd alone) it walks the numbers in use and unlinks the
+    // socket files of servers that other test processes are using. -noreset: the server would
+    // reset when a window closes, and the next window would find it gone for a moment.
     pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ);
-    close(fds[1]);
-    if (spawned != 0) {
-      close(fds[0]);
-      return;
-    }
-    // Xvfb writes its display number once it accepts connections; EOF means it gave up.
     std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-      return;
+    for (int attempt = 0; attempt < 20 && number.empty(); ++attempt) {
+      int fds[2];
+      if (pipe(fds) != 0) return;
+      std::string fd = std::to_string(fds[1]);
+      std::string display = ":" + std::to_string(100 + (getpid() * 7 + attempt * 131) % 900);
+      const char* argv[] = {"Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                            "-nolisten", "tcp", "-noreset", nullptr};
+      int spawned = posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+      close(fds[1]);
+      if (spawned != 0) {
+        close(fds[0]);
+        return;
+      }
+      // Xvfb writes its display number once it accepts connections; EOF means it gave up (the
+      // number is taken): try another.
+      char c = 0;
+      while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+      close(fds[0]);
+      if (number.empty()) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+      }
     }
+    if (number.empty()) return;
     xvfb_ = pid;
     setenv("DISPLAY", (":" + number).c_str(), 1);
   }

@@ -74,11 +74,11 @@ bool SdlPlatform::open() {
     Log::error("Window: no display: " + *why);
     return false;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  videoUp_ = true;
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
     Log::error(std::string("Window: cannot start video: ") + SDL_GetError());
     return false;
   }
-  videoUp_ = true;
   padsUp_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (o_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -349,8 +349,8 @@ std::optional<std::string> displayProblem() {
     return why;
   }
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (named || (driver != "offscreen" && driver != "dummy")) return std::nullopt;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (none) return std::string("DISPLAY and WAYLAND_DISPLAY are not set");
   return std::string("cannot open the display ") + (x && *x ? std::string("'") + x + "'" : std::string("of WAYLAND_DISPLAY"));
 }

@@ -34,7 +34,9 @@ struct WindowOptions {
 
 // Why no window can be shown from this process, or nothing when one can. Without a display SDL
 // falls back to its offscreen driver, where a game would run on with nobody seeing it; a driver
-// asked for by name in SDL_VIDEODRIVER is taken as meant.
+// asked for by name in SDL_VIDEODRIVER is taken as meant. When there is a display, SDL's video
+// stays started for the window that follows: a bare X server resets when its last client goes,
+// and a window opened at that moment would find no display.
 std::optional<std::string> displayProblem();
 
 // Runs frames until the window is closed, engine.quitRequested() or maxFrames. Returns 0, or 1
