@@ -70,7 +70,6 @@ Game makeGame(GameSetup setup) {
   e.addSubsystem<ScreenTracer>(e);
   std::filesystem::path contentDir = setup.contentDir.empty() ? eng::contentDir() : setup.contentDir;
   e.addSubsystem<eng::ads::AdSdk>(e, loadAdSettings(contentDir / "config" / "ads.json"));
-  setGameEngine(&e);
   installPropTracing(e);
   g.content = eng::ContentLibrary::create(contentDir);
   g.content->install(e);

@@ -320,9 +320,12 @@ struct ControllerParser {
 
 namespace {
 
+// Controllers read so far, by file.
+struct Controllers {
+  std::map<std::string, std::shared_ptr<const Ctrl>, std::less<>> byId;
+};
 std::map<std::string, std::shared_ptr<const Ctrl>, std::less<>>& controllerCache() {
-  static std::map<std::string, std::shared_ptr<const Ctrl>, std::less<>> m;
-  return m;
+  return Context::current().state<Controllers>().byId;
 }
 
 // Writes one named field of a component through its registered visitor.
@@ -444,7 +447,6 @@ std::shared_ptr<const Ctrl> Ctrl::load(std::string_view id) {
   return c;
 }
 
-void Ctrl::clearCache() { controllerCache().clear(); }
 
 int Ctrl::findParameter(std::string_view name) const {
   for (size_t i = 0; i < parameters_.size(); ++i)

@@ -101,7 +101,6 @@ class AnimationController {
   // Parses controller JSON; `source` names it in errors. Null with `error` set on failure.
   static std::shared_ptr<const AnimationController> parse(std::string_view jsonText, const std::string& source,
                                                           std::string& error);
-  static void clearCache();
 
   const std::string& source() const { return source_; }
   const std::vector<Parameter>& parameters() const { return parameters_; }

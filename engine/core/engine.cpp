@@ -42,7 +42,7 @@ struct Engine::DelayedDestroy {
   double due;
 };
 
-Engine::Engine() = default;
+Engine::Engine() : context_(std::make_unique<Context>()) { context_->adopt(this); }
 
 size_t Engine::newTypeSlot() {
   static std::atomic<size_t> next{0};
@@ -89,6 +89,7 @@ void Engine::typedObjectsRemoved(const std::unordered_set<Object*>& gone) {
 }
 
 Engine::~Engine() {
+  Context::Use use(*context_);
   clear();
   subsystems_.clear();
 }
@@ -411,6 +412,7 @@ void Engine::endOfFrame() {
 }
 
 void Engine::clear() {
+  Context::Use use(*context_);
   clearing_ = true;
   for (auto* r : roots()) destroyNow(r);
   // Objects still under construction (a failed load) have no parent link to a root.
@@ -430,6 +432,7 @@ void Engine::clear() {
 void Engine::loadScene(std::string name) { pendingScene_ = std::move(name); }
 
 bool Engine::loadSceneNow(const std::string& name) {
+  Context::Use use(*context_);
   // Riders go down with the old scene, even if a hook deactivates or destroys their carrier.
   unloading_ = true;
   for (auto* r : roots())
@@ -577,6 +580,7 @@ void Engine::runInvokes() {
 // ---------------------------------------------------------------- the frame
 
 void Engine::frame(float realDelta) {
+  Context::Use use(*context_);
   if (realDelta < 0.f) realDelta = 0.f;
   time_.frameCount_ += 1;
   time_.unscaledDelta_ = std::min(realDelta, Time::kMaxFrameDelta);

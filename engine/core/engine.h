@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/context.h"
 #include "engine/core/input.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
@@ -47,6 +48,10 @@ class Engine {
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
+
+  // This engine's context (engine/core/context.h): current from the engine's making, and again
+  // while the engine runs a frame, loads a scene or clears.
+  Context& context() { return *context_; }
 
   Time& time() { return time_; }
   const Time& time() const { return time_; }
@@ -216,6 +221,7 @@ class Engine {
   void destroyComponentNow(Component* c);
   void collectTree(Object* o, std::vector<Object*>& out);
 
+  std::unique_ptr<Context> context_;  // first: made before, and gone after, everything else
   Time time_;
   Random random_;
   Input input_;

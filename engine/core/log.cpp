@@ -1,7 +1,10 @@
 #include "engine/core/log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
+
+#include "engine/core/context.h"
 
 namespace eng {
 namespace {
@@ -11,16 +14,21 @@ struct SinkEntry {
   Log::Sink sink;
 };
 
+// An engine made by a program logs where the program asked, so the sinks and the echo level go
+// over to a context made from this one.
 struct LogState {
+  static constexpr bool kInherited = true;
   std::vector<SinkEntry> sinks;
-  int nextId = 1;
   int echoFrom = 0;  // the least LogLevel echoed; past Error echoes nothing
 };
 
-LogState& state() {
-  static LogState s;
-  return s;
+// Sink ids are unique in the process, as copies of a sink in several contexts share one.
+int nextSinkId() {
+  static int next = 1;
+  return next++;
 }
+
+LogState& state() { return Context::current().state<LogState>(); }
 
 }  // namespace
 
@@ -48,18 +56,16 @@ void Log::write(LogLevel level, std::string_view text, std::string_view context)
 
 int Log::addSink(Sink sink) {
   auto& s = state();
-  int id = s.nextId++;
+  int id = nextSinkId();
   s.sinks.push_back({id, std::move(sink)});
   return id;
 }
 
 void Log::removeSink(int id) {
-  auto& v = state().sinks;
-  for (auto it = v.begin(); it != v.end(); ++it) {
-    if (it->id == id) {
-      v.erase(it);
-      return;
-    }
+  // Contexts made since the sink was added hold copies of it.
+  for (Context* c : Context::live()) {
+    auto& v = c->state<LogState>().sinks;
+    v.erase(std::remove_if(v.begin(), v.end(), [id](const SinkEntry& e) { return e.id == id; }), v.end());
   }
 }
 

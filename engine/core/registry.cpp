@@ -3,12 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/context.h"
+
 namespace eng {
 
-ComponentRegistry& ComponentRegistry::global() {
-  static ComponentRegistry r;
-  return r;
-}
+ComponentRegistry& ComponentRegistry::global() { return Context::current().state<ComponentRegistry>(); }
 
 ComponentType& ComponentRegistry::addType(std::string name, std::type_index type,
                                           std::function<std::unique_ptr<Component>()> create) {
@@ -16,7 +15,7 @@ ComponentType& ComponentRegistry::addType(std::string name, std::type_index type
     std::fprintf(stderr, "component type registered twice: %s\n", name.c_str());
     std::abort();
   }
-  auto t = std::make_unique<ComponentType>(ComponentType{name, type, std::move(create), {}, {}});
+  auto t = std::make_shared<ComponentType>(ComponentType{name, type, std::move(create), {}, {}});
   ComponentType* raw = t.get();
   byName_.emplace(std::move(name), std::move(t));
   byType_.emplace(type, raw);

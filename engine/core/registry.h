@@ -172,7 +172,10 @@ class TypeBuilder {
 
 class ComponentRegistry {
  public:
+  // The registry of the current context (engine/core/context.h). Types registered before an
+  // engine is made are known to it; the descriptions are shared, never changed once made.
   static ComponentRegistry& global();
+  static constexpr bool kInherited = true;
 
   // Registers T under `name`; a name or type registered twice is a programming error and aborts.
   template <class T>
@@ -195,7 +198,7 @@ class ComponentRegistry {
 
  private:
   ComponentType& addType(std::string name, std::type_index type, std::function<std::unique_ptr<Component>()> create);
-  std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> byName_;
+  std::map<std::string, std::shared_ptr<ComponentType>, std::less<>> byName_;
   std::map<std::type_index, ComponentType*> byType_;
 };
 

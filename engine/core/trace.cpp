@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
+#include "engine/core/context.h"
+
 namespace eng {
 namespace {
 struct SinkSlot {
+  static constexpr bool kInherited = true;
   Trace::Sink sink;
   std::vector<std::string> types;
 };
-SinkSlot& slot() {
-  static SinkSlot s;
-  return s;
-}
+SinkSlot& slot() { return Context::current().state<SinkSlot>(); }
 }  // namespace
 
 bool Trace::enabled() { return static_cast<bool>(slot().sink); }

@@ -5,6 +5,8 @@
 #include <iomanip>
 #include <sstream>
 
+#include "engine/core/context.h"
+
 namespace eng {
 
 const char* systemLanguageName(SystemLanguage l) {
@@ -72,10 +74,7 @@ void VibrationBridge::callVoidMethod(const BridgeObject& obj, std::string_view m
   if (obj.kind == "vibrator" && method == "vibrate" && pulse_) pulse_(arg);
 }
 
-Device& Device::current() {
-  static Device d;
-  return d;
-}
+Device& Device::current() { return Context::current().state<Device>(); }
 
 void Device::setScreen(int w, int h) {
   screenW_ = w > 0 ? w : 1;

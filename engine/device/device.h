@@ -1,7 +1,7 @@
 #pragma once
 // What the game may ask of the device it runs on: the screen and its safe area, the system
-// language, the local clock, network reachability and the vibration bridge. One per process,
-// like the phone's runtime; the window, the headless runner and tests set it up.
+// language, the local clock, network reachability and the vibration bridge. One per engine
+// context, like the phone's runtime; the window, the headless runner and tests set it up.
 
 #include <chrono>
 #include <cstdint>
@@ -54,7 +54,10 @@ class VibrationBridge {
 
 class Device {
  public:
+  // The device of the current context (engine/core/context.h); an engine made after the
+  // command line set the screen and language keeps them.
   static Device& current();
+  static constexpr bool kInherited = true;
 
   int screenWidth() const { return screenW_; }
   int screenHeight() const { return screenH_; }

@@ -4,15 +4,10 @@
 #include <map>
 #include <sstream>
 
+#include "engine/core/context.h"
+
 namespace eng {
 namespace {
-struct Override {
-  std::optional<std::string> text;
-};
-std::map<std::string, Override, std::less<>>& overrides() {
-  static std::map<std::string, Override, std::less<>> m;
-  return m;
-}
 namespace fs = std::filesystem;
 
 // <prefix>/share/veggo beside <prefix>/bin/<this binary> (as installed), when it holds the game's
@@ -26,8 +21,17 @@ std::optional<fs::path> installedShareDir() {
   return std::nullopt;
 }
 
+struct Override {
+  std::optional<std::string> text;
+};
+
+// The folders in use and the text resources replaced by tests and tools; an engine made by a
+// program reads from where the program pointed.
 struct Dirs {
+  static constexpr bool kInherited = true;
   fs::path content, generated;
+  std::optional<fs::path> resources;  // replaces <content>/resources
+  std::map<std::string, Override, std::less<>> overrides;
   Dirs() {
     if (auto share = installedShareDir()) {
       content = *share / "content";
@@ -39,15 +43,9 @@ struct Dirs {
   }
 };
 
-Dirs& dirs() {
-  static Dirs d;
-  return d;
-}
-
-std::optional<fs::path>& resDirOverride() {
-  static std::optional<fs::path> d;
-  return d;
-}
+Dirs& dirs() { return Context::current().state<Dirs>(); }
+std::optional<fs::path>& resDirOverride() { return dirs().resources; }
+std::map<std::string, Override, std::less<>>& overrides() { return dirs().overrides; }
 
 fs::path resDir() { return resDirOverride() ? *resDirOverride() : dirs().content / "resources"; }
 // Resource names are plain names, never paths that could leave the folder.

@@ -1,9 +1,10 @@
-// The named layer table (content/config/layers.json), shared by every engine in the process.
+// The named layer table (content/config/layers.json), one per engine context, read on first use.
 
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "engine/physics/physics.h"
@@ -27,10 +28,7 @@ struct LayerTable {
   }
 };
 
-LayerTable& table() {
-  static LayerTable t;
-  return t;
-}
+LayerTable& table() { return Context::current().state<LayerTable>(); }
 
 void ensureLoaded() {
   if (!table().loaded) Physics::loadLayers();

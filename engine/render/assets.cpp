@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/context.h"
 #include "engine/io/resources.h"
 
 namespace eng {
@@ -12,10 +13,11 @@ std::vector<std::filesystem::path> defaultRoots() {
 }
 
 // Tests may replace the roots; otherwise they follow the content folder in use.
-std::optional<std::vector<std::filesystem::path>>& overrideRoots() {
-  static std::optional<std::vector<std::filesystem::path>> r;
-  return r;
-}
+struct AssetRoots {
+  static constexpr bool kInherited = true;
+  std::optional<std::vector<std::filesystem::path>> given;
+};
+std::optional<std::vector<std::filesystem::path>>& overrideRoots() { return Context::current().state<AssetRoots>().given; }
 
 std::vector<std::filesystem::path> roots() { return overrideRoots() ? *overrideRoots() : defaultRoots(); }
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/render/assets.h"
@@ -47,9 +48,11 @@ bool parseColor(const nlohmann::json& j, Color& out) {
   return false;
 }
 
+struct Materials {
+  std::map<std::string, std::shared_ptr<Material>, std::less<>> byId;
+};
 std::map<std::string, std::shared_ptr<Material>, std::less<>>& materials() {
-  static std::map<std::string, std::shared_ptr<Material>, std::less<>> m;
-  return m;
+  return Context::current().state<Materials>().byId;
 }
 
 // Starting values from content, when the material has a file.
@@ -126,7 +129,6 @@ std::shared_ptr<Material> Material::get(std::string id) {
   return mat;
 }
 
-void Material::resetAll() { materials().clear(); }
 
 // ------------------------------------------------------------------ SpriteRenderer
 

@@ -67,8 +67,6 @@ class Material {
 
   // The one material with this id (created on first use). Empty id gives null.
   static std::shared_ptr<Material> get(std::string id);
-  // Tests: forget every material, so the next get() starts fresh.
-  static void resetAll();
 
  private:
   std::string id_;

@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 
+#include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/render/assets.h"
 
@@ -68,21 +69,22 @@ std::string encodeUtf8(const std::vector<char32_t>& cps) {
 
 namespace {
 
-// Bumped when a hook changes, so that meshes measured with the old one are rebuilt.
-int& metricsGeneration() {
-  static int g = 0;
-  return g;
-}
+// The measuring hooks the platform installs; an engine made after they were set uses them.
+struct MetricsHooks {
+  static constexpr bool kInherited = true;
+  int generation = 0;  // bumped when a hook changes, so meshes measured with the old one are rebuilt
+  TextMeasurer measurer;
+  SpriteSizeProvider sprite;
+};
+MetricsHooks& hooks() { return Context::current().state<MetricsHooks>(); }
+int& metricsGeneration() { return hooks().generation; }
+TextMeasurer& measurerSlot() { return hooks().measurer; }
+SpriteSizeProvider& spriteSlot() { return hooks().sprite; }
 
-TextMeasurer& measurerSlot() {
-  static TextMeasurer m;
-  return m;
-}
-
-SpriteSizeProvider& spriteSlot() {
-  static SpriteSizeProvider p;
-  return p;
-}
+// Natural sizes of art files read so far.
+struct SpriteSizes {
+  std::map<std::string, Vec2, std::less<>> byId;
+};
 
 std::optional<float> parseLength(const std::string& s) {
   try {
@@ -138,7 +140,7 @@ std::optional<Vec2> pngSize(const std::filesystem::path& file) {
 }
 
 Vec2 defaultSpriteSize(const std::string& id) {
-  static std::map<std::string, Vec2, std::less<>> cache;
+  auto& cache = Context::current().state<SpriteSizes>().byId;
   if (auto it = cache.find(id); it != cache.end()) return it->second;
   Vec2 size{100, 100};
   if (auto file = resolveAsset(id)) {

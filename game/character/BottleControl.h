@@ -15,7 +15,7 @@ namespace veggo {
 class BottleControl : public eng::Component {
  public:
   // The one character of the loaded scene; set on creation (a later one replaces it).
-  static inline eng::Ref<BottleControl> Instance;
+  static inline eng::ContextRef<BottleControl> Instance;
 
   // Tuning (the scene may set these).
   float firstKickPower = 1;

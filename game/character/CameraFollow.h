@@ -9,7 +9,7 @@ namespace veggo {
 
 class CameraFollow : public eng::Component {
  public:
-  static inline eng::Ref<CameraFollow> Instance;  // set on creation
+  static inline eng::ContextRef<CameraFollow> Instance;  // set on creation
 
   eng::Ref<eng::Transform> trackingObject;
   eng::Vec3 offset;   // x used every frame; y and z only on the first frame

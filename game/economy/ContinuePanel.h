@@ -9,7 +9,7 @@ namespace veggo {
 
 class ContinuePanel : public eng::Component {
  public:
-  static inline eng::Ref<ContinuePanel> instance;
+  static inline eng::ContextRef<ContinuePanel> instance;
 
   eng::Ref<eng::Button> continueButton;
   eng::Ref<eng::Button> noContinueButton;

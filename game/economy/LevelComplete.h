@@ -14,7 +14,7 @@ class WorldControl;
 class LevelComplete : public eng::Component {
  public:
   // The last complete screen created; kept across a reload until the next one is created.
-  static inline eng::Ref<LevelComplete> instance;
+  static inline eng::ContextRef<LevelComplete> instance;
 
   eng::Ref<WorldControl> worldControl;
   eng::Ref<eng::Button> tapToContinue;

@@ -12,7 +12,7 @@ namespace veggo {
 
 class LevelFail : public eng::Component {
  public:
-  static inline eng::Ref<LevelFail> instance;
+  static inline eng::ContextRef<LevelFail> instance;
 
   eng::Ref<eng::Button> continueButton;
   eng::Ref<eng::Text> completeText;

@@ -12,7 +12,7 @@ namespace veggo {
 class FinishTrigger : public eng::Component {
  public:
   // The finish of the loaded level; set on creation.
-  static inline eng::Ref<FinishTrigger> Instance;
+  static inline eng::ContextRef<FinishTrigger> Instance;
 
   int confettisAmount = 100;              // particles emitted at once by the burst
   eng::Ref<eng::ParticleSystem> confettis;

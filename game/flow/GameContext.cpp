@@ -6,15 +6,11 @@
 #include <memory>
 #include <typeindex>
 
+#include "engine/core/context.h"
 #include "engine/core/registry.h"
 
 namespace veggo {
-namespace {
-eng::Engine* g_engine = nullptr;
-}
-
-void setGameEngine(eng::Engine* engine) { g_engine = engine; }
-eng::Engine* gameEngine() { return g_engine; }
+eng::Engine* gameEngine() { return eng::Context::current().engine(); }
 
 std::string componentTypeName(const std::type_info& type) {
   if (auto* t = eng::ComponentRegistry::global().find(std::type_index(type))) return t->name;

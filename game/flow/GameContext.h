@@ -1,6 +1,7 @@
 #pragma once
-// The engine running the game. Static look-ups of the game layer (single-instance components)
-// search the scenes of this engine; the app and tests set it when they make one.
+// The engine running the game: the one owning the current engine context
+// (engine/core/context.h). Static look-ups of the game layer (single-instance components) search
+// the scenes of this engine.
 
 #include <string>
 #include <typeinfo>
@@ -11,7 +12,6 @@ class Engine;
 
 namespace veggo {
 
-void setGameEngine(eng::Engine* engine);
 eng::Engine* gameEngine();
 
 // Readable class name of a component type: its registered name, else the demangled C++ name.

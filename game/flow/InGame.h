@@ -11,7 +11,7 @@ namespace veggo {
 class InGame : public eng::Component {
  public:
   // The in-level screen of the loaded scene; set on its first frame.
-  static inline eng::Ref<InGame> instance;
+  static inline eng::ContextRef<InGame> instance;
 
   eng::Ref<eng::Transform> player;  // the character (the level's tracked object)
   eng::Ref<eng::Transform> target;  // the trailing empty room

@@ -44,7 +44,7 @@ class SingletonComponent : public eng::Component {
     return false;
   }
 
-  static inline eng::Ref<T> instance;
+  static inline eng::ContextRef<T, SingletonComponent<T>> instance;
 };
 
 }  // namespace veggo

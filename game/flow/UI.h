@@ -7,7 +7,7 @@ namespace veggo {
 
 class UI : public eng::Component {
  public:
-  static inline eng::Ref<UI> instance;
+  static inline eng::ContextRef<UI> instance;
 
   eng::Ref<eng::Object> menu;
   eng::Ref<eng::Object> inGame;
@@ -28,14 +28,14 @@ void setRootActive(const eng::Ref<eng::Object>& root, bool active);
 
 class Menu : public eng::Component {
  public:
-  static inline eng::Ref<Menu> instance;
+  static inline eng::ContextRef<Menu> instance;
   void onCreate() override { instance = this; }
   void MenuButtonClicked();
 };
 
 class GamePlayControl : public eng::Component {
  public:
-  static inline eng::Ref<GamePlayControl> Instance;
+  static inline eng::ContextRef<GamePlayControl> Instance;
   void onCreate() override;
 };
 

@@ -1,5 +1,6 @@
 #include "game/services/AndroidVibration.h"
 
+#include "engine/core/context.h"
 #include "engine/core/trace.h"
 #include "game/services/SettingSwitch.h"
 
@@ -8,14 +9,19 @@ namespace veggo {
 namespace {
 // The player activity class on the phone side; it publishes the running activity statically.
 constexpr const char* kPlayerClassName = "com.veggo.player.GamePlayerActivity";
+
+AndroidVibration::Handles& held() { return eng::Context::current().state<AndroidVibration::Handles>(); }
 }  // namespace
+
+const AndroidVibration::Handles& AndroidVibration::handles() { return held(); }
 
 void AndroidVibration::lookUpHandles() {
   auto& bridge = eng::Device::current().vibration();
-  playerClass = bridge.findClass(kPlayerClassName);
-  currentActivity = bridge.getStaticObjectField(playerClass, "currentActivity");
-  vibrator = bridge.callObjectMethod(currentActivity, "getSystemService", "vibrator");
-  handlesReady_ = true;
+  Handles& h = held();
+  h.playerClass = bridge.findClass(kPlayerClassName);
+  h.currentActivity = bridge.getStaticObjectField(h.playerClass, "currentActivity");
+  h.vibrator = bridge.callObjectMethod(h.currentActivity, "getSystemService", "vibrator");
+  h.ready = true;
 }
 
 void AndroidVibration::Vibrate(int64_t milliseconds) {
@@ -23,16 +29,9 @@ void AndroidVibration::Vibrate(int64_t milliseconds) {
     eng::Trace::emit("vibrate", {{"ms", milliseconds}, {"played", false}});
     return;
   }
-  if (!handlesReady_) lookUpHandles();
-  eng::Device::current().vibration().callVoidMethod(vibrator, "vibrate", milliseconds);
+  if (!held().ready) lookUpHandles();
+  eng::Device::current().vibration().callVoidMethod(held().vibrator, "vibrate", milliseconds);
   eng::Trace::emit("vibrate", {{"ms", milliseconds}});
-}
-
-void AndroidVibration::resetHandlesForTesting() {
-  playerClass = {};
-  currentActivity = {};
-  vibrator = {};
-  handlesReady_ = false;
 }
 
 }  // namespace veggo

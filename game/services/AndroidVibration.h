@@ -10,19 +10,21 @@ namespace veggo {
 
 class AndroidVibration {
  public:
-  static inline eng::BridgeObject playerClass;
-  static inline eng::BridgeObject currentActivity;
-  static inline eng::BridgeObject vibrator;
+  struct Handles {
+    eng::BridgeObject playerClass;
+    eng::BridgeObject currentActivity;
+    eng::BridgeObject vibrator;
+    bool ready = false;
+  };
+  // The handles of the current engine context (engine/core/context.h): each engine looks
+  // them up once.
+  static const Handles& handles();
 
   // Vibrates for `milliseconds`; returns at once.
   static void Vibrate(int64_t milliseconds);
 
-  // Forgets the stored handles so the next Vibrate looks them up again (tests only).
-  static void resetHandlesForTesting();
-
  private:
   static void lookUpHandles();
-  static inline bool handlesReady_ = false;
 };
 
 }  // namespace veggo

@@ -12,7 +12,7 @@ namespace veggo {
 class AudioManager : public eng::Component {
  public:
   // The manager of the loaded scene; set on creation, never cleared.
-  static inline eng::Ref<AudioManager> Instance;
+  static inline eng::ContextRef<AudioManager> Instance;
 
   eng::AudioClip jump;
   eng::AudioClip gameover;

@@ -18,7 +18,7 @@ class WorldControl : public eng::Component {
  public:
   enum class SceneType { Regular = 0, Random = 1 };
 
-  static inline eng::Ref<WorldControl> Instance;
+  static inline eng::ContextRef<WorldControl> Instance;
 
   float spawnDistanceAhead = 100.f;
   std::vector<eng::TemplateRef> roomsTemplates;  // one per hand-made level, in level order

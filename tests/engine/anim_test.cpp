@@ -289,7 +289,6 @@ TEST(AnimationController, LoadErrorsNameTheFieldAndFilesAreCached) {
   std::ofstream(dir / "anim/spin.json") << R"({"states": [{"name": "A"}]})";
   std::ofstream(dir / "anim/broken.json") << R"({"states": 3})";
   setAssetSearchPaths({dir});
-  AnimationController::clearCache();
   auto a = AnimationController::load("anim/spin");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(AnimationController::load("anim/spin"), a);
@@ -307,8 +306,6 @@ TEST(AnimationController, LoadErrorsNameTheFieldAndFilesAreCached) {
   o->addComponent<Animator>()->controller.id = "anim/spin";
   e.finishConstruction(o);
   EXPECT_EQ(o->getComponent<Animator>()->currentState(), "A");
-  resetAssetSearchPaths();
-  AnimationController::clearCache();
   std::filesystem::remove_all(dir);
 }
 

@@ -21,7 +21,6 @@ void expectNear(Vec3 a, Vec3 b, float tol, const char* what = "") {
 class CameraTest : public ::testing::Test {
  protected:
   void SetUp() override { Device::current().setScreen(1080, 1920); }
-  void TearDown() override { Device::current().reset(); }
 
   Camera* makeCamera(const char* name, Vec3 pos, const char* tag = Camera::kMainTag) {
     Object* o = engine.createObject(name);

@@ -116,7 +116,6 @@ TEST(WorldBounds, SpritesAndShapesFollowTheirTransforms) {
 }
 
 TEST(SharedMaterial, OneMaterialChangesEveryUser) {
-  Material::resetAll();
   Engine e;
   auto* a = e.createObject("a")->addComponent<ShapeRenderer>();
   auto* b = e.createObject("b")->addComponent<ShapeRenderer>();
@@ -142,11 +141,9 @@ TEST(SharedMaterial, OneMaterialChangesEveryUser) {
   r->collect(e);
   ASSERT_EQ(r->items().size(), 2u);
   EXPECT_EQ(r->items()[0].vertices.front().color, Color32::from({0, 1, 0, 1}));
-  Material::resetAll();
 }
 
 TEST(SharedMaterial, SpritesDrawWithTheirMaterialsArtAndColour) {
-  Material::resetAll();
   Engine e;
   auto* s = e.createObject("s")->addComponent<SpriteRenderer>();
   s->sprite.id = "art/ui/panel";
@@ -167,11 +164,9 @@ TEST(SharedMaterial, SpritesDrawWithTheirMaterialsArtAndColour) {
   lit->texture = {};
   r->collect(e);
   EXPECT_EQ(r->items()[0].texture, "art/ui/panel") << "a material without art keeps the sprite's";
-  Material::resetAll();
 }
 
 TEST(SharedMaterial, StartingValuesComeFromContentAndBadFilesFallBack) {
-  Material::resetAll();
   TempAssets assets;
   assets.write("materials/lit.json", R"({"color": "#ff8000", "texture": "art/room/floor"})");
   assets.write("materials/broken.json", R"({"color": "pink")");
@@ -187,7 +182,6 @@ TEST(SharedMaterial, StartingValuesComeFromContentAndBadFilesFallBack) {
   ASSERT_EQ(log.texts(LogLevel::Warning).size(), 1u);
   EXPECT_NE(log.texts(LogLevel::Warning)[0].find("broken.json"), std::string::npos);
   EXPECT_EQ(Material::get(""), nullptr);
-  Material::resetAll();
 }
 
 TEST(Renderer, SortsBySortingOrderThenDepthThenCreation) {
@@ -335,7 +329,6 @@ TEST(Assets, ResolveByIdAndRefuseEscapes) {
 }
 
 TEST(Assets, BuiltInRootsFindContentArt) {
-  resetAssetSearchPaths();
   if (!std::filesystem::exists(std::filesystem::path(VEGGO_CONTENT_DIR) / "art/character/veggo_body.svg"))
     GTEST_SKIP() << "no character art in this tree";
   auto p = resolveAsset("art/character/veggo_body");
@@ -368,7 +361,6 @@ TEST(RenderRegistry, FieldsByNameIncludingMaterialAndEnumNames) {
     void listField(std::string_view, ListAccess&) override {}
     void structField(std::string_view, const std::function<void(FieldVisitor&)>&) override {}
   };
-  Material::resetAll();
   ShapeRenderer sh;
   StringSetter set;
   set.values = {{"material", "test/mat"}, {"shape", "circle"}, {"maskInteraction", "VisibleOutsideMask"}};
@@ -383,5 +375,4 @@ TEST(RenderRegistry, FieldsByNameIncludingMaterialAndEnumNames) {
   t->visit(sh, set);
   EXPECT_EQ(sh.shape, ShapeRenderer::Circle) << "an unknown name keeps the old value";
   EXPECT_EQ(log.texts(LogLevel::Warning).size(), 1u);
-  Material::resetAll();
 }

@@ -15,7 +15,6 @@ constexpr float kDt = 1.f / 60.f;
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Device::current().reset();
     Device::current().setScreen(1080, 1920);
     registerUiComponents();
     ui = engine.addSubsystem<UiSystem>(engine);
@@ -24,9 +23,6 @@ class UiTest : public ::testing::Test {
   }
   void TearDown() override {
     engine.clear();
-    setTextMeasurer({});
-    setSpriteSizeProvider({});
-    Device::current().reset();
   }
 
   // A live element with a layout rectangle.

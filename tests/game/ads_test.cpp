@@ -58,18 +58,14 @@ struct AdsFixture : ::testing::Test {
     registerAdsComponents();
     owned = std::make_unique<Engine>();
     e = owned.get();
-    setGameEngine(e);
     Log::setEcho(false);
-    Device::current().reset();
     sdk = e->addSubsystem<AdSdk>(*e, testConfig());
     Trace::setSink([this](const std::string& type, nlohmann::json j) {
       if (type == "ad") ads.push_back({e->time().time(), std::move(j)});
     });
   }
   void TearDown() override {
-    Trace::setSink(nullptr);
     e->clear();
-    setGameEngine(nullptr);
     owned.reset();
     ads.clear();
   }
@@ -418,7 +414,6 @@ TEST_F(AdsFixture, FocusLineAndReachability) {
   EXPECT_TRUE(mgr->CheckInternet());
   Device::current().setNetworkReachable(false);
   EXPECT_FALSE(mgr->CheckInternet());
-  Device::current().reset();
 }
 
 TEST_F(AdsFixture, ManagerAndControllersSurviveReloadsWithOneSetOfSubscriptions) {

@@ -24,12 +24,10 @@ class CameraFollowTest : public testing::Test {
  protected:
   void SetUp() override {
     eng::Log::setEcho(false);
-    veggo::setGameEngine(&engine);
     target = engine.createObject("Veggo");
   }
   void TearDown() override {
     engine.clear();
-    veggo::setGameEngine(nullptr);
   }
 
   CameraFollow* follower(eng::Vec3 at, eng::Vec3 offset, float speed) {
@@ -128,13 +126,9 @@ class CameraViewManagerTest : public testing::Test {
  protected:
   void SetUp() override {
     eng::Log::setEcho(false);
-    eng::Device::current().reset();
-    veggo::setGameEngine(&engine);
   }
   void TearDown() override {
     engine.clear();
-    veggo::setGameEngine(nullptr);
-    eng::Device::current().reset();
   }
 
   eng::VirtualCamera* virtualCamera(const std::string& name, float size) {

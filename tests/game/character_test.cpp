@@ -106,13 +106,10 @@ class CharacterTest : public testing::Test {
  protected:
   void SetUp() override {
     eng::Log::setEcho(false);
-    eng::Device::current().reset();
-    veggo::AndroidVibration::resetHandlesForTesting();
     eng::Device::current().vibration().setPulseHandler([this](int64_t ms) { pulses.push_back(ms); });
     writeLayers();
     engine.addSubsystem<eng::Physics>();
     audio = eng::Audio::of(engine);
-    veggo::setGameEngine(&engine);
 
     eng::Object* am = engine.constructObject("AudioManager");
     am->addComponent<eng::AudioSource>();
@@ -143,12 +140,6 @@ class CharacterTest : public testing::Test {
 
   void TearDown() override {
     engine.clear();
-    veggo::setGameEngine(nullptr);
-    eng::Trace::setSink(nullptr);
-    eng::Device::current().vibration().setPulseHandler(nullptr);
-    eng::Device::current().reset();
-    veggo::AndroidVibration::resetHandlesForTesting();
-    eng::Physics::loadLayers();
     std::filesystem::remove(layersFile_);
   }
 

@@ -81,13 +81,10 @@ class Economy : public testing::Test {
 
   void SetUp() override {
     eng::Log::setEcho(false);
-    eng::Device::current().reset();
     registerGameComponents();
   }
   void TearDown() override {
     if (engine) engine->clear();
-    setGameEngine(nullptr);
-    eng::Device::current().reset();
   }
 
   void makeEngine(std::unique_ptr<eng::SettingsStore> s = nullptr) {
@@ -96,7 +93,6 @@ class Economy : public testing::Test {
     auto* settings = engine->addSubsystem<eng::Settings>(s ? std::move(s) : std::make_unique<eng::SettingsStore>());
     store = &settings->store();
     engine->addSubsystem<eng::Tweens>();
-    setGameEngine(engine.get());
     store->setListeners([this](std::string_view k, const eng::SettingValue&) { ++writes[std::string(k)]; }, nullptr);
     // An empty scene to reload, so the screens' reloads can be seen as a pending load.
     engine->setSceneBuilder([](eng::Engine&, const std::string&) { return true; });
@@ -446,33 +442,34 @@ TEST_F(Economy, AStoredSkinNumberThatIsNoOwnedSkinWearsSkinZero) {
 // ---------------------------------------------------------------- the bonus cool-down
 
 TEST_F(Economy, BonusCoolDownRunsOnTheLocalClockAcrossARestartAndAClockSetBack) {
-  auto& dev = eng::Device::current();
+  // The device of the engine in use: each new engine starts from the one before it.
+  auto dev = [] -> eng::Device& { return eng::Device::current(); };
   fs::path dir = fs::temp_directory_path() / ("veggo-econ-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   auto fileStore = [&] { return std::make_unique<eng::SettingsStore>(dir / "settings.db"); };
-  dev.setClock(localTime(2026, 5, 1, 12, 0, 0));
+  dev().setClock(localTime(2026, 5, 1, 12, 0, 0));
   makeEngine(fileStore());
   build();
   step(kDt);
   ss->SkinPanelAdGetCoin();
   EXPECT_TRUE(ss->timeTextOverray->activeSelf());
   EXPECT_EQ(store->getString("lastTapTime"), "5/1/2026 12:00:00 PM");
-  dev.advanceClock(seconds(1));
+  dev().advanceClock(seconds(1));
   step(1.f);
   EXPECT_EQ(ss->adGetRemainingTimeText->text, "29:59");
 
   // A restart at 12:29:59 still shows the overlay; the first tick after 12:30:00 hides it.
-  dev.setClock(localTime(2026, 5, 1, 12, 29, 59));
+  dev().setClock(localTime(2026, 5, 1, 12, 29, 59));
   makeEngine(fileStore());
   build();
   EXPECT_TRUE(ss->timeTextOverray->activeSelf());
   step(kDt);
-  dev.setClock(localTime(2026, 5, 1, 12, 30, 1));
+  dev().setClock(localTime(2026, 5, 1, 12, 30, 1));
   step(1.f);
   EXPECT_FALSE(ss->timeTextOverray->activeSelf());
 
   // The clock set back two hours: more than the cool-down remains; minutes and seconds show.
-  dev.setClock(localTime(2026, 5, 1, 10, 0, 0));
+  dev().setClock(localTime(2026, 5, 1, 10, 0, 0));
   makeEngine(fileStore());
   build();
   step(kDt);

@@ -79,15 +79,12 @@ class FinishTest : public testing::Test {
  protected:
   void SetUp() override {
     eng::Log::setEcho(false);
-    eng::Device::current().reset();
-    AndroidVibration::resetHandlesForTesting();
     eng::Device::current().vibration().setPulseHandler([this](int64_t ms) {
       pulses.push_back(ms);
       pulseTimes.push_back(engine.time().time());
     });
     engine.addSubsystem<eng::Physics>();
     audio = eng::Audio::of(engine);
-    setGameEngine(&engine);
 
     eng::Object* am = engine.constructObject("AudioManager");
     am->addComponent<eng::AudioSource>();
@@ -129,11 +126,6 @@ class FinishTest : public testing::Test {
 
   void TearDown() override {
     engine.clear();
-    setGameEngine(nullptr);
-    eng::Trace::setSink(nullptr);
-    eng::Device::current().vibration().setPulseHandler(nullptr);
-    eng::Device::current().reset();
-    AndroidVibration::resetHandlesForTesting();
   }
 
   // Away from the character (x = 20) unless told otherwise, so only the test's own entries count.
@@ -558,7 +550,6 @@ class ConfettiTest : public testing::Test {
  protected:
   void SetUp() override {
     eng::Log::setEcho(false);
-    setGameEngine(&engine);
     engine.random().setSeed(11);
     canvasObject = engine.createObject("ConfettiCanvas");
     canvasObject->transform().setPosition({3, -2, 0});
@@ -569,7 +560,6 @@ class ConfettiTest : public testing::Test {
   }
   void TearDown() override {
     engine.clear();
-    setGameEngine(nullptr);
   }
 
   ConfettiManager* manager(bool withCanvas = true) {

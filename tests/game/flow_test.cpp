@@ -21,12 +21,10 @@ class OwnCreation : public SingletonComponent<OwnCreation> {
 struct FlowFixture : ::testing::Test {
   Engine e;
   void SetUp() override {
-    setGameEngine(&e);
     Log::setEcho(false);
   }
   void TearDown() override {
     e.clear();
-    setGameEngine(nullptr);
   }
 };
 

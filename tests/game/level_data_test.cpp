@@ -26,7 +26,6 @@ Records indexesOf(const std::vector<RandomLevel>& levels) {
 
 class LevelListTest : public ::testing::Test {
  protected:
-  void TearDown() override { eng::clearTextResourceOverrides(); }
 };
 
 struct ListCase {

@@ -28,7 +28,6 @@ constexpr float kDt = 1.f / 60.f;
 class LocalizationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::Device::current().reset();
     registerLocalizationComponents();
     engine.addSubsystem<eng::UiSystem>(engine);
     canvas = engine.createObject("Canvas");
@@ -36,8 +35,6 @@ class LocalizationTest : public ::testing::Test {
   }
   void TearDown() override {
     engine.clear();
-    eng::setSpriteSizeProvider({});
-    eng::Device::current().reset();
   }
   // An element under construction: fields may be set before its creation step runs.
   eng::Object* construct(const std::string& name, Vec2 size) {
@@ -67,7 +64,6 @@ TEST(DisplayLanguageTest, SystemLanguagesMapToThreeDisplayLanguages) {
     eng::Device::current().setSystemLanguage(sys);
     EXPECT_EQ(currentDisplayLanguage(), want) << eng::systemLanguageName(sys);
   }
-  eng::Device::current().reset();
 }
 
 // ---------------------------------------------------------------- LocalizeUGUIText

@@ -32,7 +32,6 @@ class ProgressTest : public testing::Test {
   void SetUp() override {
     eng::Log::setEcho(false);
     engine.addSubsystem<eng::Tweens>();
-    setGameEngine(&engine);
 
     // The level assembly only as the holder of the level's state: never finished, so it
     // builds nothing itself.
@@ -50,7 +49,6 @@ class ProgressTest : public testing::Test {
 
   void TearDown() override {
     engine.clear();
-    setGameEngine(nullptr);
   }
 
   // A room whose origin is its start point.

@@ -60,10 +60,6 @@ class PropsTest : public testing::Test {
       if (type == "parent") parents.push_back(f["parent"].is_null() ? std::string("null") : f["parent"].get<std::string>());
     });
   }
-  void TearDown() override {
-    eng::Trace::setSink({});
-    BottleControl::Instance = nullptr;
-  }
 
   void frames(int n) {
     for (int i = 0; i < n; ++i) engine.frame(kFrame);
@@ -119,9 +115,10 @@ class PropsTest : public testing::Test {
     }));
   }
 
-  eng::Engine engine;
+  // Before the engine, so the trace sink's targets outlive the engine's last words.
   std::vector<AnimLine> anims;
   std::vector<std::string> parents;
+  eng::Engine engine;
 };
 
 // ---------------------------------------------------------------- moving props

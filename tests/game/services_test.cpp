@@ -57,7 +57,6 @@ class AudioManagerTest : public testing::Test {
  protected:
   void SetUp() override {
     eng::Log::setEcho(false);
-    veggo::setGameEngine(&engine);
     audio = eng::Audio::of(engine);
     engine.setSceneBuilder([this](eng::Engine& e, const std::string&) {
       manager = makeManager(e);
@@ -68,7 +67,6 @@ class AudioManagerTest : public testing::Test {
   }
   void TearDown() override {
     engine.clear();
-    veggo::setGameEngine(nullptr);
   }
 
   static AudioManager* makeManager(eng::Engine& e) {
@@ -225,7 +223,6 @@ TEST_F(AudioManagerTest, TheTitleSwitchesSilenceEverySoundAndEveryBuzz) {
     EXPECT_EQ(pulses, c.feels ? std::vector<int64_t>{6} : std::vector<int64_t>{});
   }
   eng::Device::current().vibration().setPulseHandler(nullptr);
-  veggo::AndroidVibration::resetHandlesForTesting();
 
   st.remove("soundOn");
   eng::Object* o = engine.constructObject("soundToggle");
@@ -250,14 +247,7 @@ TEST_F(AudioManagerTest, TheTitleSwitchesSilenceEverySoundAndEveryBuzz) {
 class VibrationTest : public testing::Test {
  protected:
   void SetUp() override {
-    eng::Device::current().reset();
-    veggo::AndroidVibration::resetHandlesForTesting();
     eng::Device::current().vibration().setPulseHandler([this](int64_t ms) { pulses.push_back(ms); });
-  }
-  void TearDown() override {
-    eng::Device::current().vibration().setPulseHandler(nullptr);
-    eng::Device::current().reset();
-    veggo::AndroidVibration::resetHandlesForTesting();
   }
   std::vector<int64_t> pulses;
 };
@@ -268,9 +258,9 @@ TEST_F(VibrationTest, LooksUpTheHandlesOnceAndPassesDurationsThrough) {
   TraceCapture trace;
   veggo::AndroidVibration::Vibrate(6);
   EXPECT_EQ(bridge.lookups() - before, 3);
-  EXPECT_TRUE(veggo::AndroidVibration::playerClass);
-  EXPECT_EQ(veggo::AndroidVibration::currentActivity.kind, "currentActivity");
-  EXPECT_EQ(veggo::AndroidVibration::vibrator.kind, "vibrator");
+  EXPECT_TRUE(veggo::AndroidVibration::handles().playerClass);
+  EXPECT_EQ(veggo::AndroidVibration::handles().currentActivity.kind, "currentActivity");
+  EXPECT_EQ(veggo::AndroidVibration::handles().vibrator.kind, "vibrator");
 
   const int64_t big = int64_t{1} << 40;  // wider than 32 bits
   veggo::AndroidVibration::Vibrate(250);

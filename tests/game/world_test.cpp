@@ -123,7 +123,6 @@ class WorldTest : public ::testing::Test {
 
   void SetUp() override {
     eng::Log::setEcho(false);
-    setGameEngine(&e);
     registerWorldComponents();
     eng::Trace::setSink([this](const std::string& type, nlohmann::json f) {
       if (type == "level") traces.push_back(std::move(f));
@@ -134,10 +133,7 @@ class WorldTest : public ::testing::Test {
     });
   }
   void TearDown() override {
-    eng::Trace::setSink(nullptr);
-    eng::clearTextResourceOverrides();
     e.clear();
-    setGameEngine(nullptr);
   }
 
   eng::SettingsStore& settings() { return eng::Settings::of(e); }

@@ -36,7 +36,6 @@ struct AdsOnScreen : ::testing::Test {
 
   void SetUp() override {
     eng::Log::setEcho(false);
-    eng::Device::current().reset();
     eng::Device::current().setScreen(540, 960);
     g = makeGame({});
     e = g.engine.get();
@@ -48,7 +47,6 @@ struct AdsOnScreen : ::testing::Test {
   }
   void TearDown() override {
     e->clear();
-    eng::Device::current().reset();
   }
   void run(float seconds) {
     for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5f); ++i) e->frame(1 / 60.f);

@@ -54,13 +54,6 @@ enum Fault { kNoNotice = 1, kWrongOnTitle = 2, kNoWords = 4, kWrongInPlay = 8, k
 
 // Plays the title, then the start of a level, on the store at `path`; returns the Fault bits.
 int checkNotice(const fs::path& path, const fs::path& content, bool expectShown) {
-  struct ContentFolders {
-    fs::path content = eng::contentDir(), generated = eng::generatedDir();
-    ~ContentFolders() {
-      eng::useContentDir(content);
-      eng::useGeneratedDir(generated);
-    }
-  } restore;
   eng::useContentDir(content);
   eng::useGeneratedDir(content.parent_path() / "generated");
   GameSetup setup;

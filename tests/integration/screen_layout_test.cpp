@@ -46,7 +46,6 @@ const Placement kPlacements[] = {
 };
 
 struct ScreenLayout : ::testing::Test {
-  void TearDown() override { eng::Device::current().reset(); }
 };
 
 eng::Rect rectOf(eng::Object* o) { return o->getComponent<eng::RectTransform>()->worldRect(); }
@@ -60,7 +59,6 @@ TEST_F(ScreenLayout, ButtonsAndWordsStayClearOfTheAdsOnEveryDeviceProfile) {
   eng::Log::setEcho(false);
   for (const std::string& profile : eng::deviceProfileNames()) {
     SCOPED_TRACE(profile);
-    eng::Device::current().reset();
     eng::applyDeviceProfile(*eng::deviceProfile(profile));
     Game g = makeGame({});
     eng::Engine& e = *g.engine;

@@ -109,7 +109,6 @@ TEST_P(Screens, RealScreensDrawSanePictures) {
   for (const Moment& m : moments) {
     SCOPED_TRACE(std::string(screen.name) + ", " + m.name);
     eng::Log::setEcho(false);
-    eng::Device::current().reset();
     eng::Device::current().setScreen(screen.w, screen.h);
     eng::Device::current().setSafeArea(screen.safeArea);
 

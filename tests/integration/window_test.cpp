@@ -128,7 +128,6 @@ std::filesystem::path tempFile(const std::string& name) {
 }  // namespace
 
 TEST(Screenshot, HeadlessPictureOfTheWorldAndUi) {
-  Device::current().reset();
   Engine e;
   buildScene(e);
   e.frame(1 / 60.f);
@@ -316,7 +315,6 @@ TEST(DeviceProfiles, KnownScreensAndSafeAreas) {
     EXPECT_EQ(Device::current().safeArea(), c.safe);
   }
   EXPECT_FALSE(deviceProfile("toaster").has_value());
-  Device::current().reset();
 }
 
 // ------------------------------------------------------------------ real window
@@ -403,7 +401,6 @@ struct PointerProbe : Subsystem {
 }  // namespace
 
 TEST_F(Display, WindowRunsFramesTakesInputAndClosesCleanly) {
-  Device::current().reset();
   Engine e;
   auto* probe = e.addSubsystem<PointerProbe>();
   buildScene(e);
@@ -455,13 +452,11 @@ TEST_F(Display, WindowRunsFramesTakesInputAndClosesCleanly) {
   };
   EXPECT_EQ(runWindow(e, opt), 0);
   EXPECT_EQ(frames, 3);
-  Device::current().reset();
 }
 
 TEST_F(Display, F11FillsTheWholeScreenAndBack) {
   // A bare X server has no window manager to answer the fullscreen request: the picture must
   // still cover the screen, and F11 again must give the window its place and size back.
-  Device::current().reset();
   Engine e;
   buildScene(e);
   WindowOptions opt;
@@ -507,5 +502,4 @@ TEST_F(Display, F11FillsTheWholeScreenAndBack) {
   EXPECT_LE(back.window.y + back.window.h, back.display.y + back.display.h);
   EXPECT_EQ(back.deviceW, opt.width);
   EXPECT_EQ(back.deviceH, opt.height);
-  Device::current().reset();
 }

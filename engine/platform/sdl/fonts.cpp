@@ -38,10 +38,7 @@ constexpr int kMaxPixelSize = 512;
 
 }  // namespace
 
-FontSet& FontSet::instance() {
-  static FontSet f;
-  return f;
-}
+FontSet& FontSet::instance() { return Context::current().state<FontSet>(); }
 
 FontSet::~FontSet() {
   for (auto& [key, font] : fonts_)

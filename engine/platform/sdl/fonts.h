@@ -15,6 +15,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
+#include "engine/core/context.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
 
@@ -22,7 +23,7 @@ namespace eng {
 
 class FontSet {
  public:
-  // The process's fonts (opened on first use, closed at exit).
+  // The fonts of the current engine context (opened on first use, closed with the context).
   static FontSet& instance();
   ~FontSet();
   FontSet(const FontSet&) = delete;
@@ -39,6 +40,7 @@ class FontSet {
   const std::vector<std::string>& chain(const std::string& fontId);
 
  private:
+  friend class eng::Context;
   FontSet() = default;
   struct Run {
     TTF_Font* font;
