@@ -1,8 +1,10 @@
 // A game run is a function of its inputs: the same taps give the same trace record for record,
-// run after run, and whether or not frames end with the drawing point (headless runs skip it).
+// run after run, whether or not frames end with the drawing point (headless runs skip it), and
+// whether or not another game runs beside it in the same process.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,39 +14,62 @@
 #include "engine/io/settings.h"
 #include "engine/platform/headless/runner.h"
 #include "game/GameSetup.h"
+#include "game/character/BottleControl.h"
 
 namespace {
 
-// Level 3 played by a fixed hand: the menu tapped away, then a kick every 40 frames.
-std::vector<std::string> play(bool drawing) {
-  eng::Device::current().reset();
-  eng::Device::current().setScreen(1080, 1920);
-  eng::Log::setEcho(false);
+constexpr int kFrames = 420;
+
+// Level 3 played by a fixed hand: the menu tapped away, then a kick every 40 frames. Each game
+// keeps its trace in its own engine's context.
+struct Play {
+  veggo::Game g = veggo::makeGame({});
+  eng::Engine& e = *g.engine;
   std::vector<std::string> lines;
-  {
-    veggo::Game g = veggo::makeGame({});
-    eng::Engine& e = *g.engine;
+
+  explicit Play(bool drawing) {
     e.setDrawing(drawing);
-    eng::Trace::setSink([&](const std::string& type, nlohmann::json fields) {
+    eng::Trace::setSink([this](const std::string& type, nlohmann::json fields) {
       lines.push_back(std::to_string(e.time().frameCount()) + " " + type + " " + fields.dump());
     });
     eng::Settings::of(e).setInt("currentlevel", 3);
     e.loadSceneNow("Start");
-    for (int f = 0; f < 420; ++f) {
-      if (f == 1) e.input().queueTap("MenuButton");
-      if (f >= 33 && (f - 33) % 40 == 0) e.input().queueTap("KickButton");
-      e.frame(eng::headless::kFrameTime);
-    }
-    eng::Trace::setSink({});
   }
-  eng::Log::setEcho(true);
-  return lines;
+  ~Play() {
+    eng::Context::Use use(e.context());
+    eng::Trace::setSink({});  // the engine's last words are not part of the run
+  }
+  void frame(int f) {
+    if (f == 1) e.input().queueTap("MenuButton");
+    if (f >= 33 && (f - 33) % 40 == 0) e.input().queueTap("KickButton");
+    e.frame(eng::headless::kFrameTime);
+  }
+};
+
+void setUpDevice() {
+  eng::Device::current().setScreen(1080, 1920);
+  eng::Log::setEcho(false);
+}
+
+std::vector<std::string> play(bool drawing) {
+  setUpDevice();
+  Play p(drawing);
+  for (int f = 0; f < kFrames; ++f) p.frame(f);
+  return std::move(p.lines);
 }
 
 size_t countType(const std::vector<std::string>& lines, const std::string& type) {
   size_t n = 0;
   for (auto& l : lines) n += l.find(" " + type + " ") != std::string::npos;
   return n;
+}
+
+void expectSameRun(const std::vector<std::string>& want, const std::vector<std::string>& got, const char* what) {
+  size_t n = std::min(want.size(), got.size());
+  size_t i = 0;
+  while (i < n && want[i] == got[i]) ++i;
+  EXPECT_EQ(want.size(), got.size()) << what;
+  if (i < n) ADD_FAILURE() << what << ": first difference at record " << i << ":\n  " << want[i] << "\n  " << got[i];
 }
 
 }  // namespace
@@ -58,12 +83,37 @@ TEST(Determinism, SameTapsSameTraceWithOrWithoutDrawing) {
     const char* what;
     bool drawing;
   };
-  for (const Case& c : {Case{"again, headless", false}, Case{"with the drawing point", true}}) {
-    const std::vector<std::string> other = play(c.drawing);
-    size_t n = std::min(headless.size(), other.size());
-    size_t i = 0;
-    while (i < n && headless[i] == other[i]) ++i;
-    EXPECT_EQ(headless.size(), other.size()) << c.what;
-    if (i < n) ADD_FAILURE() << c.what << ": first difference at record " << i << ":\n  " << headless[i] << "\n  " << other[i];
+  for (const Case& c : {Case{"again, headless", false}, Case{"with the drawing point", true}})
+    expectSameRun(headless, play(c.drawing), c.what);
+}
+
+// Two engines in one process share nothing: each has its own character, layers, trace and
+// single-instance slots, and each plays exactly as it would alone.
+TEST(Determinism, TwoEnginesSideBySidePlayAsEachAlone) {
+  const std::vector<std::string> alone = play(false);
+  ASSERT_GT(countType(alone, "step"), 300u);
+
+  setUpDevice();
+  auto first = std::make_unique<Play>(false);
+  auto second = std::make_unique<Play>(true);
+  for (int f = 0; f < kFrames; ++f) {
+    first->frame(f);
+    second->frame(f);
   }
+  veggo::BottleControl* characters[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    Play& p = i == 0 ? *first : *second;
+    eng::Context::Use use(p.e.context());
+    characters[i] = veggo::BottleControl::Instance.get();
+    ASSERT_NE(characters[i], nullptr);
+    EXPECT_EQ(&characters[i]->engine(), &p.e) << "each engine's slot holds its own character";
+  }
+  EXPECT_NE(characters[0], characters[1]);
+  expectSameRun(alone, first->lines, "the first of two");
+  expectSameRun(alone, second->lines, "the second of two");
+
+  // The first may go before the second: the second keeps running on its own.
+  first.reset();
+  second->frame(kFrames);
+  EXPECT_EQ(&eng::Context::current(), &second->e.context());
 }
