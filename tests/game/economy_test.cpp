@@ -443,7 +443,7 @@ TEST_F(Economy, AStoredSkinNumberThatIsNoOwnedSkinWearsSkinZero) {
 
 TEST_F(Economy, BonusCoolDownRunsOnTheLocalClockAcrossARestartAndAClockSetBack) {
   // The device of the engine in use: each new engine starts from the one before it.
-  auto dev = [] -> eng::Device& { return eng::Device::current(); };
+  auto dev = []() -> eng::Device& { return eng::Device::current(); };
   fs::path dir = fs::temp_directory_path() / ("veggo-econ-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   auto fileStore = [&] { return std::make_unique<eng::SettingsStore>(dir / "settings.db"); };
