@@ -43,6 +43,17 @@ void registerGameComponents() {
   registerPropComponents();
 }
 
+eng::GameRules gameRules() {
+  eng::GameRules r;
+  r.keyTaps = {{"Space", "KickButton"}, {"GamepadA", "KickButton"}};
+  r.panelSuffix = "Panel";
+  r.quitFrom = "Title";
+  r.contentMarkers = {"config/layers.json", "scenes/Start.json", "scenes/Main.json", "resources/VeggoStageId.txt",
+                      "anim/veggo.json"};
+  r.saveFolder = "veggo";
+  return r;
+}
+
 // A refused ad configuration leaves the game without ads, never without a game.
 static eng::ads::AdConfig loadAdSettings(const std::filesystem::path& file) {
   std::string error;
@@ -58,6 +69,7 @@ Game makeGame(GameSetup setup) {
   Game g;
   g.engine = std::make_unique<eng::Engine>();
   eng::Engine& e = *g.engine;
+  eng::useGameRules(gameRules());
   e.random().setSeed(setup.seed);
   e.addSubsystem<eng::Settings>(setup.store ? std::move(setup.store) : std::make_unique<eng::SettingsStore>());
   e.addSubsystem<eng::UiSystem>();

@@ -378,6 +378,7 @@ int reportRun(const Options& o, const eng::headless::RunResult& r, eng::Engine& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  eng::useGameRules(veggo::gameRules());
   Options o = parseArgs(argc, argv);
   bool offscreen = !o.screenshot.empty();
   bool headless = o.headless || offscreen;
@@ -539,6 +540,7 @@ int main(int argc, char** argv) {
     if (failedScene.empty()) rc = reportRun(o, result, engine);
   } else {
     eng::sdl::WindowOptions wo;
+    wo.title = "Veggo";
     wo.width = dev.screenWidth();
     wo.height = dev.screenHeight();
     // The one line a window run starts with: what is played and where it is kept.

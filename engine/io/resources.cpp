@@ -5,19 +5,20 @@
 #include <sstream>
 
 #include "engine/core/context.h"
+#include "engine/core/game_rules.h"
 
 namespace eng {
 namespace {
 namespace fs = std::filesystem;
 
-// <prefix>/share/veggo beside <prefix>/bin/<this binary> (as installed), when it holds the game's
-// content.
+// <prefix>/share/<game> beside <prefix>/bin/<this binary> (as installed), when it holds the
+// game's content.
 std::optional<fs::path> installedShareDir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec || exe.empty()) return std::nullopt;
   fs::path share = (exe.parent_path() / VEGGO_SHARE_FROM_BIN).lexically_normal();
-  if (fs::is_regular_file(share / "content" / "scenes" / "Main.json", ec)) return share;
+  if (fs::is_directory(share / "content", ec) && !missingContentFile(share / "content")) return share;
   return std::nullopt;
 }
 
@@ -70,11 +71,9 @@ void useGeneratedDir(std::filesystem::path dir) { dirs().generated = std::move(d
 std::filesystem::path installedContentDir() { return Dirs().content; }
 
 std::optional<std::string> missingContentFile(const std::filesystem::path& dir) {
-  static constexpr const char* kNeeded[] = {"config/layers.json", "scenes/Start.json", "scenes/Main.json",
-                                            "resources/VeggoStageId.txt", "anim/veggo.json"};
   std::error_code ec;
-  for (const char* f : kNeeded)
-    if (!fs::is_regular_file(dir / f, ec)) return std::string(f);
+  for (const std::string& f : gameRules().contentMarkers)
+    if (!fs::is_regular_file(dir / f, ec)) return f;
   return std::nullopt;
 }
 

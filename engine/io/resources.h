@@ -29,7 +29,8 @@ void useGeneratedDir(std::filesystem::path dir);
 // Where this binary's content is: <prefix>/share/veggo/content for a binary installed as
 // <prefix>/bin/..., else the source tree's content folder the build was made from.
 std::filesystem::path installedContentDir();
-// The first file a content folder must have and does not ("scenes/Main.json"), or none.
+// The first file a content folder must have and does not (the game's content markers,
+// engine/core/game_rules.h), or none.
 std::optional<std::string> missingContentFile(const std::filesystem::path& dir);
 
 }  // namespace eng

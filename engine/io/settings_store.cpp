@@ -20,6 +20,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/game_rules.h"
 #include "engine/core/log.h"
 #include "engine/io/size_limit_vfs.h"
 
@@ -965,11 +966,12 @@ const std::filesystem::path& SettingsStore::brokenPath() const { return impl_->b
 
 std::filesystem::path SettingsStore::defaultDataDir() {
   auto usable = [](const char* v) { return v && *v && fs::path(v).is_absolute(); };
+  const std::string& save = gameRules().saveFolder;
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (usable(xdg)) return fs::path(xdg) / "veggo";
+  if (usable(xdg)) return fs::path(xdg) / save;
   const char* home = std::getenv("HOME");
-  if (usable(home)) return fs::path(home) / ".local" / "share" / "veggo";
-  return fs::path(".") / "veggo-data";
+  if (usable(home)) return fs::path(home) / ".local" / "share" / save;
+  return fs::path(".") / (save + "-data");
 }
 
 std::filesystem::path SettingsStore::brokenName(const std::filesystem::path& path, std::int64_t unixSeconds) {

@@ -132,8 +132,9 @@ class SettingsStore {
   // Where a broken file found at open was moved to; empty if none was.
   const std::filesystem::path& brokenPath() const;
 
-  // The data folder: $XDG_DATA_HOME/veggo, else $HOME/.local/share/veggo, else ./veggo-data.
-  // Relative or empty variables are ignored.
+  // The data folder, named by the game's save folder (engine/core/game_rules.h), here <save>:
+  // $XDG_DATA_HOME/<save>, else $HOME/.local/share/<save>, else ./<save>-data. Relative or empty
+  // variables are ignored.
   static std::filesystem::path defaultDataDir();
   // The first free name of "<path>.broken-<unixSeconds>", "<path>.broken-<unixSeconds>-1", ...
   static std::filesystem::path brokenName(const std::filesystem::path& path, std::int64_t unixSeconds);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <typeinfo>
 
+#include "engine/core/game_rules.h"
 #include "engine/core/log.h"
 
 namespace eng {
@@ -292,18 +293,21 @@ bool UiSystem::tap(Engine& engine, const std::string& name, bool warn) {
 
 void UiSystem::handleKeys(Engine& engine) {
   Input& in = engine.input();
-  if (in.pressedThisFrame("Space") || in.pressedThisFrame("GamepadA")) tap(engine, "KickButton", false);
+  const GameRules& rules = gameRules();
+  for (const auto& [key, button] : rules.keyTaps)
+    if (in.pressedThisFrame(key)) tap(engine, button, false);
   if (in.pressedThisFrame("Escape")) {
     Ref<Object> top;
-    for (Canvas* c : rootCanvases(engine)) {
-      auto fn = [&](Object& o, std::optional<Rect>) {
-        if (endsWith(o.name(), "Panel")) top = &o;
-      };
-      walk(c->object(), std::nullopt, fn);
-    }
+    if (!rules.panelSuffix.empty())
+      for (Canvas* c : rootCanvases(engine)) {
+        auto fn = [&](Object& o, std::optional<Rect>) {
+          if (endsWith(o.name(), rules.panelSuffix)) top = &o;
+        };
+        walk(c->object(), std::nullopt, fn);
+      }
     if (top) {
       top->setActive(false);
-    } else if (engine.findByName("Title", false)) {
+    } else if (!rules.quitFrom.empty() && engine.findByName(rules.quitFrom, false)) {
       engine.requestQuit();
     }
   }

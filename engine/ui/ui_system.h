@@ -17,9 +17,8 @@
 // what lies under it, scripted taps of buttons elsewhere are refused as covered, and the keys are
 // held back from the game (Input::holdBackKeys).
 //
-// Keys (desktop): Space or "GamepadA" taps "KickButton" if it is active and interactable.
-// "Escape" hides the topmost active object whose name ends in "Panel"; with none open it asks
-// the engine to quit while an object named "Title" is active.
+// Keys (desktop): the game's rules (engine/core/game_rules.h) name the keys that tap a button,
+// and the object names by which Escape closes the topmost open panel or quits.
 //
 // Draw list: one item per graphic with geometry, canvases by sortingOrder, then depth first in
 // hierarchy order (later = on top). Vertices are a triangle list in canvas units (origin lower

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/game_rules.h"
 #include "engine/core/log.h"
 #include "support/unprivileged.h"
 
@@ -731,6 +732,9 @@ TEST(SettingsStoreDataDir, FollowsTheEnvironment) {
       {"nothing set", std::nullopt, std::nullopt, "./veggo-data"},
       {"empty home", std::nullopt, "", "./veggo-data"},
   };
+  GameRules rules;
+  rules.saveFolder = "veggo";
+  useGameRules(rules);
   EnvGuard xdg("XDG_DATA_HOME");
   EnvGuard home("HOME");
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/game_rules.h"
 #include "engine/core/log.h"
 #include "engine/device/device.h"
 #include "engine/ui/ui.h"
@@ -15,6 +16,12 @@ constexpr float kDt = 1.f / 60.f;
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A game's key rules, as a game gives them at start-up.
+    GameRules rules;
+    rules.keyTaps = {{"Space", "KickButton"}, {"GamepadA", "KickButton"}};
+    rules.panelSuffix = "Panel";
+    rules.quitFrom = "Title";
+    useGameRules(rules);
     Device::current().setScreen(1080, 1920);
     registerUiComponents();
     ui = engine.addSubsystem<UiSystem>(engine);

@@ -18,7 +18,7 @@
 namespace eng {
 
 struct WindowOptions {
-  std::string title = "Veggo";
+  std::string title;  // the game names its window
   int width = 540, height = 960;  // window size in screen points
   bool fullscreen = false;
   bool vsync = true;
