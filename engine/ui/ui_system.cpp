@@ -261,34 +261,84 @@ void UiSystem::pointerEvent(Engine& engine, const PointerEvent& ev) {
   }
 }
 
-Interactive* UiSystem::findTapTarget(Engine& engine, const std::string& name, bool& sawInactive) const {
+void UiSystem::findTapTargets(Engine& engine, const std::string& name, std::vector<Ref<Interactive>>& out,
+                              bool& sawInactive) const {
+  out.clear();
   sawInactive = false;
   // "A/B/C" (a leading "/" allowed) names one object by its whole path; anything else is a name.
   const bool byPath = name.find('/') != std::string::npos;
   const std::string path = byPath && name[0] == '/' ? name.substr(1) : name;
   for (Interactive* w : engine.findComponents<Interactive>()) {
     if ((byPath ? w->object().path() != path : w->object().name() != name) || !w->isActiveAndEnabled()) continue;
-    if (w->isInteractable()) return w;
-    sawInactive = true;
+    if (w->isInteractable())
+      out.emplace_back(w);
+    else
+      sawInactive = true;
   }
-  return nullptr;
 }
 
 bool UiSystem::tap(Engine& engine, const std::string& name, bool warn) {
   bool sawDisabled = false;
-  Interactive* w = findTapTarget(engine, name, sawDisabled);
-  if (!w) {
+  std::vector<Ref<Interactive>> found;
+  findTapTargets(engine, name, found, sawDisabled);
+  if (found.empty()) {
     if (warn)
       Log::warning(sawDisabled ? "tap " + name + ": the button is not interactable"
                                : "tap " + name + ": no active button of that name");
     return false;
   }
-  if (Object* modal = activeModal(); modal && !isUnder(w->object(), *modal)) {
-    if (warn) Log::warning("tap " + name + ": the button is covered by " + modal->name());
-    return false;
+  // Of several buttons of that name, the first one a finger could reach is pressed.
+  std::string why;
+  Object* modal = activeModal();
+  for (Ref<Interactive>& w : found) {
+    if (!w) continue;
+    Reach r;
+    if (modal && !isUnder(w->object(), *modal))
+      r.cover = modal;
+    else
+      r = reachAtCentre(engine, *w);
+    if (r.reached) {
+      w->click();
+      return true;
+    }
+    if (why.empty())
+      why = r.cover ? "the button is covered by " + r.cover->name()
+                    : "the button is out of sight (scrolled out of its view or off the screen)";
   }
-  w->click();
-  return true;
+  if (warn) Log::warning("tap " + name + ": " + why);
+  return false;
+}
+
+// A tap presses where a finger would, at the button's centre, through the pointer's own hit
+// test: whatever would take that finger instead (an overlay, a lock cover, a panel) is named.
+// A centre that no graphic of the button covers (scrolled out of its view, off the screen) is
+// out of sight.
+UiSystem::Reach UiSystem::reachAtCentre(Engine& engine, Interactive& w) {
+  Reach r;
+  auto* rt = w.object().getComponent<RectTransform>();
+  if (!rt) {
+    r.outOfSight = true;
+    return r;
+  }
+  layout(engine);
+  const Vec2 centre = rt->worldRect().center();
+  const Route to = route(centre);
+  if (to.press == &w) {
+    r.reached = true;
+    return r;
+  }
+  if (to.press) {  // another button on top (a lock cover that takes presses itself)
+    r.cover = &to.press->object();
+    return r;
+  }
+  for (auto it = hits_.rbegin(); it != hits_.rend(); ++it) {
+    if (!hitTest(*it, centre)) continue;
+    if (&it->graphic->object() != &w.object()) r.cover = &it->graphic->object();
+    break;
+  }
+  if (r.cover) return r;
+  r.outOfSight = true;
+  return r;
 }
 
 void UiSystem::handleKeys(Engine& engine) {

@@ -75,7 +75,9 @@ class UiSystem : public Subsystem {
 
   // Presses and releases the Button (or Toggle) on the active object of that name, or of that
   // whole path ("Canvas/LevelFail/Buttons/continueButton", a leading "/" allowed) when it has a
-  // "/". False (with a warning if asked) when there is none or it is not interactable.
+  // "/", as a pointer pressed and released at its centre would. False (with a warning if asked,
+  // naming the cover: "the button is covered by LockBG") when there is none, it is not
+  // interactable, or something else would take that pointer.
   bool tap(Engine& engine, const std::string& objectName, bool warn = true);
   // Syncs every layout rectangle under the active canvases now (done every frame anyway).
   void layout(Engine& engine);
@@ -112,7 +114,16 @@ class UiSystem : public Subsystem {
   bool hitTest(const Hit& h, Vec2 canvasPoint) const;
   void pointerEvent(Engine& engine, const PointerEvent& ev);
   void handleKeys(Engine& engine);
-  Interactive* findTapTarget(Engine& engine, const std::string& name, bool& sawInactive) const;
+  // The active, interactable buttons of that name (or path), in scene order.
+  void findTapTargets(Engine& engine, const std::string& name, std::vector<Ref<Interactive>>& out,
+                      bool& sawInactive) const;
+  // Whether a pointer at the button's centre reaches it, and what it meets instead if not.
+  struct Reach {
+    bool reached = false;
+    bool outOfSight = false;
+    const Object* cover = nullptr;
+  };
+  Reach reachAtCentre(Engine& engine, Interactive& w);
 
   Engine* engine_ = nullptr;
   std::vector<Hit> hits_;  // draw order

@@ -635,6 +635,47 @@ TEST_F(UiTest, TapsReachAButtonByNameOrByItsWholePath) {
   EXPECT_TRUE(ui->tap(engine, "Go"));
 }
 
+// A scripted tap goes through the pointer's hit test at the button's centre: what a finger there
+// would meet instead refuses it, by name; a button scrolled out of its view is out of sight.
+TEST_F(UiTest, TapsPressOnlyWhatAPointerAtTheCentreWouldReach) {
+  int clicks = 0;
+  Button* open = button("Open", nullptr, {-300, 0}, {200, 200}, &clicks);
+  Button* under = button("Under", nullptr, {0, 0}, {200, 200}, &clicks);
+  Object* overlay = element("Overlay", nullptr, {0, 0}, {240, 240});
+  overlay->addComponent<Image>();  // a plain graphic: swallows the pointer
+  Button* locked = button("Locked", nullptr, {300, 0}, {200, 200}, &clicks);
+  Object* lock = element("LockBG", &locked->object(), {0, 0}, {200, 200});
+  lock->addComponent<Image>();
+  lock->addComponent<Button>();  // takes the press itself
+  Object* view = element("View", nullptr, {0, 600}, {200, 200});
+  view->addComponent<Image>();
+  view->addComponent<UIMask>();
+  Button* away = button("Away", view, {1000, 0}, {200, 200}, &clicks);
+  Button* decorated = button("Decorated", nullptr, {0, -600}, {200, 200}, &clicks);
+  element("Icon", &decorated->object(), {0, 0}, {100, 100})->addComponent<Image>();  // its own child graphic
+  engine.frame(kDt);
+  struct Case {
+    Button* b;
+    const char* refusal;  // null: pressed
+  } cases[] = {{open, nullptr},
+               {under, "tap Under: the button is covered by Overlay"},
+               {locked, "tap Locked: the button is covered by LockBG"},
+               {away, "tap Away: the button is out of sight (scrolled out of its view or off the screen)"},
+               {decorated, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.b->object().name());
+    LogCapture log;
+    int before = clicks;
+    EXPECT_EQ(ui->tap(engine, c.b->object().name()), c.refusal == nullptr);
+    EXPECT_EQ(clicks - before, c.refusal ? 0 : 1);
+    if (c.refusal) {
+      EXPECT_TRUE(log.contains(c.refusal));
+    }
+  }
+  overlay->setActive(false);
+  EXPECT_TRUE(ui->tap(engine, "Under")) << "with the cover gone the tap goes through";
+}
+
 TEST_F(UiTest, TogglesFlipAndShowTheirMark) {
   Object* o = element("Dot", nullptr, {0, 0}, {50, 50});
   o->addComponent<Image>();

@@ -139,18 +139,27 @@ TEST(EconomyApp, TheBonusAndNextPressedInOneFramePayTheBonus) {
 
 TEST(EconomyApp, ADrawUnlocksAndPutsOnASkinAndTappingItsButtonsWearsOnlyOwnedOnes) {
   fs::path d = freshDir("draw");
-  std::string script =
-      "0.3 tap openSkinPanelButton\n"
-      "0.8 tap buyButton\n"
-      "1.2 tap closeNewGetPanelButton\n"
-      "1.5 tap SkinButton00\n"
-      "1.8 tap SkinButton50\n"  // locked (unless it was the one drawn) - never worn
-      "2.2 tap closeSkinPanelButton\n"
-      "2.5 tap openSkinPanelButton\n"
-      "2.8 key-down Escape\n"  // the back key closes the panel as its button does
-      "2.85 key-up Escape\n";
+  // The draw turns the panel to the page of the look won; a tap reaches only the buttons of the
+  // page shown, so the script drags its way to page 0 and to page 3 as a finger would.
+  auto drags = [](double t, int from, int to) {
+    std::string s;
+    for (int i = 0; i < 3; ++i, t += 0.2)
+      s += std::to_string(t) + " press " + std::to_string(from) + " 735\n" + std::to_string(t + 0.05) + " move " +
+           std::to_string(to) + " 735\n" + std::to_string(t + 0.1) + " release " + std::to_string(to) + " 735\n";
+    return s;
+  };
+  std::string script = "0.3 tap openSkinPanelButton\n"
+                       "0.8 tap buyButton\n"
+                       "1.2 tap closeNewGetPanelButton\n" +
+                       drags(1.3, 300, 800) +  // back to page 0
+                       "1.9 tap SkinButton00\n" + drags(2.0, 800, 300) +  // on to page 3
+                       "2.6 tap SkinButton50\n"  // locked (unless it was the one drawn): its cover takes the tap
+                       "2.9 tap closeSkinPanelButton\n"
+                       "3.2 tap openSkinPanelButton\n"
+                       "3.5 key-down Escape\n"  // the back key closes the panel as its button does
+                       "3.55 key-up Escape\n";
   AppRun r = run("veggo", {"--headless", "--data-dir", (d / "data").string(), "--set", "coin=70", "--seed", "7",
-                        "--script", script, "--until", "time=3.2"},
+                        "--script", script, "--until", "time=3.9"},
               d);
   ASSERT_EQ(r.exitCode, 0) << r.output;
   std::vector<int> worn;
@@ -162,6 +171,7 @@ TEST(EconomyApp, ADrawUnlocksAndPutsOnASkinAndTappingItsButtonsWearsOnlyOwnedOne
   EXPECT_EQ(worn[2], 0);
   if (drawn != 50) {
     EXPECT_EQ(worn.size(), 3u);
+    EXPECT_NE(r.output.find("tap SkinButton50: the button is covered by LockBG"), std::string::npos) << r.output;
   }
   EXPECT_EQ(r.setting("coin"), nlohmann::json(20));
   EXPECT_EQ(r.setting("gachaCostIndex"), nlohmann::json(1));

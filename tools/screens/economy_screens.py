@@ -239,7 +239,8 @@ def coin_view_get():
 def skin_button(i):
     return obj("SkinButton%02d" % i, [rt(), image("art/ui/skin_slot", raycast=True), button([btn_sound()])], [
         obj("Icon", [rt((0.5, 0.5), (0, 4), (66, 170)), image(skin_art(i), aspect=True)]),
-        obj("LockBG", [rt(stretch=True), image("art/ui/lock_cover", raycast=True)], active=(i != 0)),
+        # Takes the press itself, so a locked look's button under it is not pressed at all.
+        obj("LockBG", [rt(stretch=True), image("art/ui/lock_cover", raycast=True), {"type": "Button"}], active=(i != 0)),
     ] + ([obj("SelectBG", [rt(stretch=True), image("art/ui/select_frame")])] if i == 0 else []))
 
 
