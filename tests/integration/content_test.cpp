@@ -9,7 +9,9 @@
 #include "engine/core/log.h"
 #include "engine/io/scene_loader.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/physics_body.h"
 #include "game/GameSetup.h"
+#include "game/character/BottleControl.h"
 #include "game/world/LevelData.h"
 #include "game/world/RoomDef.h"
 #include "game/world/WorldControl.h"
@@ -60,6 +62,23 @@ TEST(Content, RoomsHaveTheirPointsAFloorAndFurniture) {
     EXPECT_GE(furniture, 2);
   }
   EXPECT_GE(RandomLevelsData::Load().size(), 1u);
+}
+
+// The empty room before the course has a floor like every room: a character sent left of the
+// course, into it or past it, lands and misses instead of falling for ever.
+TEST(Content, ACharacterSentLeftOfTheCourseLandsAndMisses) {
+  for (float x : {3.f, -1.f, -30.f}) {
+    SCOPED_TRACE("dropped at x " + std::to_string(x));
+    Game g = makeGame({});
+    ASSERT_TRUE(g.engine->loadSceneNow("Main"));
+    BottleControl* b = BottleControl::Instance.get();
+    ASSERT_NE(b, nullptr);
+    b->transform().setPosition({x, 4, 0});
+    if (b->body) b->body->setVelocity({0, 0, 0});
+    b->isInAir = true;
+    for (int i = 0; i < 300 && !b->getNoJumpFlag(); ++i) g.engine->frame(1.f / 60.f);
+    EXPECT_TRUE(b->getNoJumpFlag()) << "still falling at y " << b->transform().position().y;
+  }
 }
 
 }  // namespace
