@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <map>
 #include <random>
@@ -45,6 +46,13 @@ commands:
         [--out FILE]       difficulty, keep the ones that can be won, write the level list
         [--seed N]         (default FILE: the content's resources/VeggoStageId.txt)
   export [--base DIR]      write the level list as JSON lines to DIR/Assets/Resources/RandomLevels.json
+  tappers [--levels A-B]   play every hand-made level and the level records A to B as a
+                           player who kicks at a steady rhythm whenever the character is down;
+                           exits 1 if a run neither finishes nor misses
+          [--all]          and every record of the level list
+          [--every S,...]  the rhythms, seconds between taps (default 1.2,1.5)
+          [--air]          beats in the air kick too
+          [--play S]       give up on a run after S seconds of play (default 300)
 options for verify and build:
   --schedules FILE         winning schedules stored for levels, rooms and records, replayed
                            before any search (default: the content's levels/schedules.txt;
@@ -75,7 +83,9 @@ struct Options {
   std::optional<int> level, room, start, end;
   std::optional<std::string> record, out, base;
   std::optional<std::pair<int, int>> levels;
-  bool all = false, save = false, fresh = false;
+  bool all = false, save = false, fresh = false, air = false;
+  std::vector<double> every = {1.2, 1.5};
+  double play = 300;
   std::optional<std::string> schedules;
   std::string content;
   uint64_t seed = 1;
@@ -90,7 +100,8 @@ Options parseArgs(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     std::exit(0);
   }
-  if (o.command != "solve" && o.command != "verify" && o.command != "build" && o.command != "export")
+  if (o.command != "solve" && o.command != "verify" && o.command != "build" && o.command != "export" &&
+      o.command != "tappers")
     usageError("unknown command '" + o.command + "'");
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
@@ -126,7 +137,22 @@ Options parseArgs(int argc, char** argv) {
     } else if (a == "--seed" && o.command == "build") {
       std::string v = value();
       if (!parseNumber(v, o.seed)) usageError("--seed wants a whole number, not '" + v + "'");
-    } else if (a == "--levels" && o.command == "verify") {
+    } else if (a == "--every" && o.command == "tappers") {
+      std::string v = value();
+      o.every.clear();
+      std::istringstream in(v);
+      for (std::string part; std::getline(in, part, ',');) {
+        double t;
+        if (!parseNumber(part, t) || !(t >= 0.05) || t > 60) usageError("--every wants seconds from 0.05 to 60 such as 1.2,1.5, not '" + v + "'");
+        o.every.push_back(t);
+      }
+      if (o.every.empty()) usageError("--every wants seconds such as 1.2,1.5");
+    } else if (a == "--air" && o.command == "tappers") {
+      o.air = true;
+    } else if (a == "--play" && o.command == "tappers") {
+      std::string v = value();
+      if (!parseNumber(v, o.play) || !(o.play > 0) || o.play > 3600) usageError("--play wants seconds from 0 to 3600, not '" + v + "'");
+    } else if (a == "--levels" && (o.command == "verify" || o.command == "tappers")) {
       std::string v = value();
       auto dash = v.find('-');
       int lo, hi;
@@ -137,7 +163,7 @@ Options parseArgs(int argc, char** argv) {
         usageError("--levels wants A-B with 0 <= A <= B, not '" + v + "'");
       }
       o.levels = {{lo, hi}};
-    } else if (a == "--all" && o.command == "verify") {
+    } else if (a == "--all" && (o.command == "verify" || o.command == "tappers")) {
       o.all = true;
     } else if (a == "--save" && o.command == "verify") {
       o.save = true;
@@ -164,7 +190,7 @@ Options parseArgs(int argc, char** argv) {
     int given = o.level.has_value() + o.room.has_value() + o.record.has_value();
     if (given != 1) usageError("solve wants exactly one of --level N, --room K, --record LIST");
   }
-  if (o.all && o.levels) usageError("verify wants --all or --levels, not both");
+  if (o.all && o.levels) usageError(o.command + " wants --all or --levels, not both");
   if (o.command == "build") {
     if (!o.start || !o.end) usageError("build wants --start S and --end E");
     if (*o.end < *o.start) usageError("build wants --end at least --start");
@@ -266,6 +292,10 @@ int cmdSolve(const Options& o) {
 
 std::string describe(const TaskResult& r, Task::Kind kind) {
   char buf[160];
+  if (kind == Task::Kind::Tapper) {
+    std::snprintf(buf, sizeof buf, ", %.2f s", r.seconds);
+    return r.why + buf;
+  }
   if (kind == Task::Kind::DeadEnds) {
     if (r.ok) {
       std::snprintf(buf, sizeof buf, "no dead end, %d spots, %.2f s", r.spots, r.seconds);
@@ -424,6 +454,31 @@ std::vector<Labelled> roomSolves(const ContentInfo& info) {
   return items;
 }
 
+// The level records asked for by --levels or --all, each given to `add` with its level number,
+// its label and its rooms; false (after saying why) when the range starts past the list.
+bool addRecords(const Options& o, const ContentInfo& info,
+                const std::function<void(int, const std::string&, const std::string&)>& add) {
+  std::optional<std::pair<int, int>> range = o.levels;
+  if (o.all && info.records > 0) range = {{0, info.records - 1}};
+  if (!range) return true;
+  auto [lo, hi] = *range;
+  if (lo >= info.records) {
+    std::fprintf(stderr, "veggo-levels: --levels %d-%d: the level list has %d records\n", lo, hi, info.records);
+    return false;
+  }
+  if (hi >= info.records) {
+    std::printf("records %d-%d do not exist; the level list has %d\n", info.records, hi, info.records);
+    hi = info.records - 1;
+  }
+  const auto records = veggo::RandomLevelsData::Load();
+  for (int rec = lo; rec <= hi; ++rec) {
+    int lv = info.handMade + rec;
+    std::string rooms = rec < static_cast<int>(records.size()) ? recordText(records[rec].roomsIndexes, false) : "?";
+    add(lv, "level " + std::to_string(lv) + " (record " + std::to_string(rec) + ")", rooms);
+  }
+  return true;
+}
+
 int cmdVerify(const Options& o) {
   ContentInfo info = needContent();
   const double t0 = wallClock();
@@ -435,27 +490,10 @@ int cmdVerify(const Options& o) {
     items.push_back({{Task::Kind::DeadEnds, levelTarget(lv)}, "level " + std::to_string(lv) + " dead ends"});
   for (int k = 0; k < info.templates; ++k)
     items.push_back({{Task::Kind::DeadEnds, roomAlone(info, k)}, "room " + std::to_string(k) + " dead ends"});
-  std::optional<std::pair<int, int>> range = o.levels;
-  if (o.all && info.records > 0) range = {{0, info.records - 1}};
-  if (range) {
-    auto [lo, hi] = *range;
-    if (lo >= info.records) {
-      std::fprintf(stderr, "veggo-levels: --levels %d-%d: the level list has %d records\n", lo, hi, info.records);
-      return 2;
-    }
-    if (hi >= info.records) {
-      std::printf("records %d-%d do not exist; the level list has %d\n", info.records, hi, info.records);
-      hi = info.records - 1;
-    }
-    const auto records = veggo::RandomLevelsData::Load();
-    for (int rec = lo; rec <= hi; ++rec) {
-      int lv = info.handMade + rec;
-      std::string rooms = rec < static_cast<int>(records.size()) ? recordText(records[rec].roomsIndexes, false) : "?";
-      items.push_back({{Task::Kind::Solve, levelTarget(lv)},
-                       "level " + std::to_string(lv) + " (record " + std::to_string(rec) + ")",
-                       "rooms " + rooms});
-    }
-  }
+  if (!addRecords(o, info, [&](int lv, const std::string& label, const std::string& rooms) {
+        items.push_back({{Task::Kind::Solve, levelTarget(lv)}, label, "rooms " + rooms});
+      }))
+    return 2;
   Schedules sched = loadSchedules(o);
   int failures = runLabelled(items, o.limits, &sched);
   if (o.save && !saveSchedules(sched)) return 1;
@@ -605,6 +643,31 @@ int cmdExport(const Options& o) {
 
 }  // namespace
 
+// Steady tappers: every run has to end, in a finish or a miss; one that plays on is a loop the
+// player cannot leave.
+int cmdTappers(const Options& o) {
+  ContentInfo info = needContent();
+  const double t0 = wallClock();
+  std::vector<Labelled> items;
+  auto add = [&](int lv, const std::string& label) {
+    for (double every : o.every) {
+      char rhythm[48];
+      std::snprintf(rhythm, sizeof rhythm, ", a kick every %.2g s", every);
+      Task t{Task::Kind::Tapper, levelTarget(lv)};
+      t.period = every;
+      t.airKicks = o.air;
+      t.seconds = o.play;
+      items.push_back({t, label + rhythm});
+    }
+  };
+  for (int lv = 0; lv < info.handMade; ++lv) add(lv, "level " + std::to_string(lv));
+  if (!addRecords(o, info, [&](int lv, const std::string& label, const std::string&) { add(lv, label); })) return 2;
+  int failures = runLabelled(items, o.limits, nullptr);
+  std::printf("%s\n", failures ? (std::to_string(failures) + " runs that never end").c_str() : "every run ends");
+  std::printf("played %zu in %.1f s with %d jobs\n", items.size(), wallClock() - t0, jobsOf(o.limits));
+  return failures ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
   Options o = parseArgs(argc, argv);
   eng::Log::setEcho(false);
@@ -612,5 +675,6 @@ int main(int argc, char** argv) {
   if (o.command == "solve") return cmdSolve(o);
   if (o.command == "verify") return cmdVerify(o);
   if (o.command == "build") return cmdBuild(o);
+  if (o.command == "tappers") return cmdTappers(o);
   return cmdExport(o);
 }

@@ -751,6 +751,22 @@ std::string startup(Sim& s) {
                                     : "KickButton never became tappable";
 }
 
+// A game of the target played to its first kick; none, with the reason in `why`, when it
+// cannot get there.
+std::unique_ptr<Sim> startedSim(const Target& target, char* why, size_t cap) {
+  auto sim = makeSim(target);
+  if (!sim) {
+    copyText(why, cap, "the Start scene could not be loaded");
+    return nullptr;
+  }
+  std::string err = startup(*sim);
+  if (!err.empty()) {
+    copyText(why, cap, err);
+    return nullptr;
+  }
+  return sim;
+}
+
 // ---------------------------------------------------------------- dead ends
 
 constexpr int kDeadEndFrames = 180;  // 3 s
@@ -893,7 +909,50 @@ std::optional<std::string> wedgeGap(const std::vector<Piece>& pieces, float x0, 
 struct SpotOut {
   int done, ok;
   float x, y;
+  int loop;          // a ground kick from where it came to rest keeps coming back there
+  float restX, restY;
 };
+
+constexpr int kLoopKicks = 3;         // returns to the same spot that make a loop
+constexpr float kLoopDistance = 0.05f;
+constexpr int kRestFrames = 720;      // a kick that has not come to rest by then ends the probe
+
+// Plays until the character rests with the kick button ready; false on a finish, a miss or
+// when it keeps moving.
+bool comeToRest(Sim& s) {
+  int calmFrames = 0;
+  for (int f = 0; f < kRestFrames; ++f) {
+    if (outcome(s) != Outcome::None) return false;
+    calmFrames = calm(bottle()) && canTap(*s.e, "KickButton") ? calmFrames + 1 : 0;
+    if (calmFrames >= 3) return true;
+    step(s);
+  }
+  return false;
+}
+
+constexpr int kLoopChain = 12;  // ground kicks followed from one resting spot
+
+// From a resting spot, ground kick after ground kick: true when the character comes back to rest
+// within kLoopDistance of a spot it rested on kLoopKicks times, a loop a steady tapper never
+// leaves; `at` is that spot. Resting somewhere new each time, or ending, is no loop.
+bool kicksLoop(Sim& s, eng::Vec3 rest, eng::Vec3& at) {
+  std::vector<std::pair<eng::Vec3, int>> spots{{rest, 0}};  // where it rested, and how often it came back
+  for (int k = 0; k < kLoopChain; ++k) {
+    step(s, "KickButton");
+    if (!comeToRest(s)) return false;
+    eng::Vec3 p = bottle()->transform().position();
+    auto seen = std::find_if(spots.begin(), spots.end(), [&](const auto& sp) {
+      return std::hypot(p.x - sp.first.x, p.y - sp.first.y) <= kLoopDistance;
+    });
+    if (seen == spots.end()) {
+      spots.push_back({p, 0});
+    } else if (++seen->second >= kLoopKicks) {
+      at = seen->first;
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -928,16 +987,8 @@ DeadEndResult checkDeadEnds(const Target& target) {
   std::string why;
   bool ran = inChild(
       [&] {
-        auto sim = makeSim(target);
-        if (!sim) {
-          copyText(out->why, sizeof out->why, "the Start scene could not be loaded");
-          return;
-        }
-        std::string err = startup(*sim);
-        if (!err.empty()) {
-          copyText(out->why, sizeof out->why, err);
-          return;
-        }
+        auto sim = startedSim(target, out->why, sizeof out->why);
+        if (!sim) return;
         WorldControl* wc = WorldControl::Instance.get();
         if (wc->Rooms.size() < 2 || !wc->Rooms[1]) {
           copyText(out->why, sizeof out->why, "the level has no room");
@@ -991,7 +1042,14 @@ DeadEndResult checkDeadEnds(const Target& target) {
               spot->x = p.x;
               spot->y = p.y;
             }
-            spot->ok = ok;
+            // Down: the spot it comes to rest on must not hold a steady tapper for good.
+            eng::Vec3 at;
+            if (ok && comeToRest(*sim) && kicksLoop(*sim, bottle()->transform().position(), at)) {
+              spot->loop = 1;
+              spot->restX = at.x;
+              spot->restY = at.y;
+            }
+            spot->ok = ok && !spot->loop;
             spot->done = 1;
             _exit(0);
           }
@@ -1003,12 +1061,17 @@ DeadEndResult checkDeadEnds(const Target& target) {
           int st = 0;
           waitpid(pid, &st, 0);
           if (spot->done && spot->ok) continue;
-          char a[64], c[64];
+          char a[64], c[64], e[64];
           std::string msg = std::string("dead end: dropped ") + (sp.vx != 0 ? "drifting right " : "") + "at " +
                             fmt(a, sizeof a, "(%.2f, %.2f)", sp.x, sp.y) + " " +
                             sp.where + " (room-local " + fmt(c, sizeof c, "(%.2f, %.2f)", sp.x - rx, sp.y) + "): ";
           if (!spot->done)
             msg += "the game process died";
+          else if (spot->loop)
+            msg = std::string("loop: dropped at ") + fmt(a, sizeof a, "(%.2f, %.2f)", sp.x, sp.y) + " " + sp.where +
+                  ", ground kicks bring it back to rest at " + fmt(c, sizeof c, "(%.2f, %.2f)", spot->restX, spot->restY) +
+                  fmt(e, sizeof e, " (room-local (%.2f, %.2f))", spot->restX - rx, spot->restY) +
+                  " within 0.05 three times";
           else
             msg += std::string("still airborne after 3 s with both kicks spent at ") +
                    fmt(a, sizeof a, "(%.2f, %.2f)", spot->x, spot->y);
@@ -1025,6 +1088,75 @@ DeadEndResult checkDeadEnds(const Target& target) {
   if (!res.ok) res.why = !ran ? why : out->why[0] ? std::string(out->why) : "the check did not run";
   sharedDelete(out);
   sharedDelete(spot);
+  return res;
+}
+
+// ---------------------------------------------------------------- steady tappers
+
+TapperResult playTapper(const Target& target, double period, bool airKicks, double seconds) {
+  TapperResult res;
+  const double t0 = now();
+  struct Out {
+    int ran, end, kicks;  // end: 0 still playing, 1 finished, 2 missed
+    float x, y, t;
+    char why[256];
+  };
+  auto* out = sharedNew<Out>();
+  if (!out) {
+    res.why = "out of memory";
+    return res;
+  }
+  std::string why;
+  bool ran = inChild(
+      [&] {
+        auto sim = startedSim(target, out->why, sizeof out->why);
+        if (!sim) return;
+        out->ran = 1;
+        const int64_t start = sim->frame;
+        const int64_t last = start + static_cast<int64_t>(std::llround(seconds / eng::headless::kFrameTime));
+        int64_t beat = 0;
+        while (sim->frame < last) {
+          Outcome o = outcome(*sim);
+          if (o != Outcome::None) {
+            out->end = o == Outcome::Fail ? 2 : 1;
+            break;
+          }
+          const char* tap = nullptr;
+          const double t = static_cast<double>(sim->frame - start) * eng::headless::kFrameTime;
+          if (t + 1e-9 >= static_cast<double>(beat) * period) {
+            ++beat;
+            BottleControl* b = bottle();
+            if (b && canTap(*sim->e, "KickButton") && (airKicks || !b->isInAir)) tap = "KickButton";
+          }
+          if (tap) ++out->kicks;
+          step(*sim, tap);
+        }
+        if (BottleControl* b = bottle()) {
+          eng::Vec3 p = b->transform().position();
+          out->x = p.x;
+          out->y = p.y;
+        }
+        out->t = static_cast<float>(static_cast<double>(sim->frame - start) * eng::headless::kFrameTime);
+      },
+      &why);
+  res.seconds = now() - t0;
+  res.kicks = out->kicks;
+  res.ok = ran && out->ran && out->end != 0;
+  char buf[200];
+  if (!ran) {
+    res.why = why;
+  } else if (!out->ran) {
+    res.why = out->why;
+  } else if (out->end == 0) {
+    std::snprintf(buf, sizeof buf, "never ends: still playing after %.0f s and %d kicks, at (%.2f, %.2f)", out->t,
+                  out->kicks, out->x, out->y);
+    res.why = buf;
+  } else {
+    std::snprintf(buf, sizeof buf, "%s after %.1f s and %d kicks at (%.2f, %.2f)", out->end == 1 ? "finished" : "missed",
+                  out->t, out->kicks, out->x, out->y);
+    res.why = buf;
+  }
+  sharedDelete(out);
   return res;
 }
 
@@ -1104,7 +1236,13 @@ void runTasks(const std::vector<Task>& tasks, const Limits& limits,
         const double t0 = now();
         Limits lim = limits;
         SharedTaskResult& out = res[i];
-        if (tasks[i].kind == Task::Kind::DeadEnds) {
+        if (tasks[i].kind == Task::Kind::Tapper) {
+          TapperResult r = playTapper(tasks[i].target, tasks[i].period, tasks[i].airKicks, tasks[i].seconds);
+          out.ok = r.ok;
+          out.kickTaps = r.kicks;
+          out.seconds = r.seconds;
+          copyText(out.why, sizeof out.why, r.why);
+        } else if (tasks[i].kind == Task::Kind::DeadEnds) {
           DeadEndResult r = checkDeadEnds(tasks[i].target);
           out.ok = r.ok;
           out.spots = r.spots;

@@ -77,11 +77,25 @@ DeadEndResult checkDeadEnds(const Target& target);
 // landing on an active button.
 bool replay(const Target& target, const std::vector<Tap>& taps, std::string* why);
 
+// A player who taps the kick button at a steady rhythm, every `period` seconds from the first
+// moment a kick is possible; a beat that finds the character in the air is let go unless
+// `airKicks`. ok: the run ended, in a finish or a miss, within `seconds` of play.
+struct TapperResult {
+  bool ok = false;
+  std::string why;  // how it ended, or where it still was
+  int kicks = 0;
+  double seconds = 0;
+};
+TapperResult playTapper(const Target& target, double period, bool airKicks, double seconds);
+
 // One unit of verify or build work.
 struct Task {
-  enum class Kind { Solve, DeadEnds } kind = Kind::Solve;
+  enum class Kind { Solve, DeadEnds, Tapper } kind = Kind::Solve;
   Target target;
   std::vector<Tap> known;  // a schedule that won before: replayed first, searched only if it fails
+  double period = 0;       // Tapper: the rhythm, in seconds
+  bool airKicks = false;   // Tapper: beats in the air kick too
+  double seconds = 300;    // Tapper: play this long at most
 };
 
 struct TaskResult {

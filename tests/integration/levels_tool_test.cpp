@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <map>
 #include <regex>
@@ -39,6 +40,26 @@ ToolRun runBinary(const std::string& binary, const std::vector<std::string>& arg
   return r;
 }
 
+// A copy of the shipped content in d/content with one child of a room template changed and its
+// own level list; empty when the room has no such child.
+fs::path contentWith(const fs::path& d, const std::string& roomName, const std::string& childName,
+                     const std::string& levelList, const std::function<void(nlohmann::json&)>& change) {
+  fs::path content = d / "content";
+  fs::copy(VEGGO_CONTENT_DIR, content, fs::copy_options::recursive);
+  fs::path room = content / "templates" / "rooms" / (roomName + ".json");
+  auto j = nlohmann::json::parse(readFile(room));
+  bool found = false;
+  for (auto& child : j["root"]["children"]) {
+    if (child["name"] != childName) continue;
+    change(child);
+    found = true;
+  }
+  if (!found) return {};
+  std::ofstream(room, std::ios::binary) << j.dump(1);
+  std::ofstream(content / "resources" / "VeggoStageId.txt", std::ios::binary) << levelList;
+  return content;
+}
+
 }  // namespace
 
 TEST(LevelsTool, BadArgumentsPrintUsageAndExitTwo) {
@@ -61,6 +82,11 @@ TEST(LevelsTool, BadArgumentsPrintUsageAndExitTwo) {
       {"verify", "--all", "--levels", "0-1"},
       {"verify", "--jobs", "0"},
       {"solve", "--level", "0", "--all"},
+      {"tappers", "--every", "0"},
+      {"tappers", "--every", "1.2,x"},
+      {"tappers", "--play", "-5"},
+      {"tappers", "--all", "--levels", "0-1"},
+      {"verify", "--air"},
   };
   fs::path d = freshDir("args");
   for (const auto& args : cases) {
@@ -124,21 +150,12 @@ TEST(LevelsTool, SolvedScheduleReplaysToTheFinish) {
 // the character, which jams there for good. verify names the gap and where it is.
 TEST(LevelsTool, VerifyReportsAGapTheCharacterWedgesIn) {
   fs::path d = freshDir("wedge");
-  fs::path content = d / "content";
-  fs::copy(VEGGO_CONTENT_DIR, content, fs::copy_options::recursive);
-  fs::path room = content / "templates" / "rooms" / "Random03.json";
-  auto j = nlohmann::json::parse(readFile(room));
-  bool found = false;
-  for (auto& child : j["root"]["children"]) {
-    if (child["name"] != "Sofa") continue;
-    child["position"][0] = 3.8;  // from 3.0 to 4.6; the bookshelf starts at 5.3
-    for (auto& c : child["components"])
+  fs::path content = contentWith(d, "Random03", "Sofa", "0,1\n", [](nlohmann::json& sofa) {
+    sofa["position"][0] = 3.8;  // from 3.0 to 4.6; the bookshelf starts at 5.3
+    for (auto& c : sofa["components"])
       if (c["fields"].contains("size")) c["fields"]["size"][0] = 1.6;
-    found = true;
-  }
-  ASSERT_TRUE(found);
-  std::ofstream(room, std::ios::binary) << j.dump(1);
-  std::ofstream(content / "resources" / "VeggoStageId.txt", std::ios::binary) << "0,1\n";
+  });
+  ASSERT_FALSE(content.empty());
 
   ToolRun r = runBinary("veggo-levels", {"verify", "--all", "--content", content.string(), "--jobs", "2"}, d);
   EXPECT_EQ(r.exitCode, 1) << r.output;
@@ -149,6 +166,34 @@ TEST(LevelsTool, VerifyReportsAGapTheCharacterWedgesIn) {
   const std::string firstRecord = "level " + std::to_string(testing_support::handMadeLevelCount()) + " (record 0): solved";
   EXPECT_NE(r.output.find(firstRecord), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("1 without a solution or with a dead end"), std::string::npos) << r.output;
+}
+
+// A copy of the shipped content with Random30's shelf back where it once was, over the jump mat:
+// the mat's near-vertical kick bounces the character off the shelf's underside and back on to the
+// mat, for ever. The dead-end check names the spot; a steady tapper who gets there never ends.
+TEST(LevelsTool, ALoopIsFoundByTheDeadEndCheckAndTheSteadyTappers) {
+  fs::path d = freshDir("loop");
+  fs::path content =
+      contentWith(d, "Random30", "Shelf", "29,0\n0,1\n", [](nlohmann::json& shelf) { shelf["position"][0] = 7.2; });
+  ASSERT_FALSE(content.empty());
+
+  ToolRun v = runBinary("veggo-levels", {"verify", "--content", content.string(), "--jobs", "2"}, d);
+  EXPECT_EQ(v.exitCode, 1) << v.output;
+  EXPECT_TRUE(std::regex_search(v.output, std::regex("room 29 dead ends: loop: dropped at \\([0-9.]+, [0-9.]+\\) .*, "
+                                                     "ground kicks bring it back to rest at \\(11\\.[34][0-9], 2\\.30\\) "
+                                                     "\\(room-local \\(5\\.[34][0-9], 2\\.30\\)\\) within 0.05 three times")))
+      << v.output;
+  EXPECT_NE(v.output.find("1 without a solution or with a dead end"), std::string::npos) << v.output;
+
+  ToolRun t = runBinary("veggo-levels",
+                        {"tappers", "--all", "--every", "1.2", "--play", "120", "--content", content.string(), "--jobs", "2"}, d);
+  EXPECT_EQ(t.exitCode, 1) << t.output;
+  const std::string first = "level " + std::to_string(testing_support::handMadeLevelCount()) + " (record 0)";
+  EXPECT_NE(t.output.find(first + ", a kick every 1.2 s: never ends: still playing after 120 s"), std::string::npos)
+      << t.output;
+  EXPECT_TRUE(std::regex_search(t.output, std::regex("\\(record 1\\), a kick every 1.2 s: (finished|missed) after")))
+      << t.output;
+  EXPECT_NE(t.output.find("1 runs that never end"), std::string::npos) << t.output;
 }
 
 // A stored schedule is only a first guess: one that no longer wins is searched again, and --save
