@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/core/check.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/io/scene_loader.h"
@@ -39,7 +41,17 @@ struct FuzzGame {
       }
     });
     e.loadSceneNow("Fuzz");
-    for (int i = 0; i < frames && !e.quitRequested(); ++i) e.frame(1.f / 60.f);
+    check();
+    for (int i = 0; i < frames && !e.quitRequested(); ++i) {
+      e.frame(1.f / 60.f);
+      check();
+    }
+  }
+
+  // Whatever the input did, the engine's bookkeeping holds (Engine::validate).
+  void check() {
+    std::vector<std::string> problems = engine().validate();
+    if (!problems.empty()) eng::invariantBroken(__FILE__, __LINE__, problems.front());
   }
 
   static FuzzGame& get() {

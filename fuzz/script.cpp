@@ -19,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.frames = 30;
   g.play([](eng::Engine&) {}, 0);
   eng::headless::run(g.engine(), o);
+  g.check();
   return 0;
 }

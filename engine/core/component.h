@@ -89,6 +89,7 @@ class Component : public Handleable {
   bool noFrameHook_ = false;
   bool noPhysicsHook_ = false;
   bool firstFramePending_ = false;
+  bool inFrameOrder_ = false;  // has its place in the frame order, kept for its whole life
   bool destroyMarked_ = false;
 };
 

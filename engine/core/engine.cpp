@@ -226,7 +226,12 @@ void Engine::activateComponent(Component& c) {
   if (!c.firstFrameDone_ && !c.firstFramePending_) {
     c.firstFramePending_ = true;
     firstFrameQueue_.emplace_back(&c);
-    frameOrder_.emplace_back(&c);
+    // Once: a component deactivated before its first frame and activated again keeps its place
+    // (a second place ran its per-frame hooks twice a frame).
+    if (!c.inFrameOrder_) {
+      c.inFrameOrder_ = true;
+      frameOrder_.emplace_back(&c);
+    }
   }
 }
 
@@ -620,6 +625,86 @@ void Engine::frame(float realDelta) {
     for (auto& s : subsystems_) s->draw(*this);
   endOfFrame();
   input_.endFrame();
+  if constexpr (kChecks) {
+    std::vector<std::string> problems = validate();
+    ENG_ASSERT(problems.empty(), "after frame " + std::to_string(time_.frameCount()) + ": " + problems.front());
+  }
+}
+
+// ---------------------------------------------------------------- internal checks
+
+std::vector<std::string> Engine::validate() const {
+  std::vector<std::string> out;
+  auto name = [](const Object* o) { return "'" + o->name_ + "' (#" + std::to_string(o->id_) + ")"; };
+  std::unordered_set<const Object*> live(all_.begin(), all_.end());
+  if (live.size() != all_.size()) out.push_back("an object is listed twice");
+  if (owned_.size() != all_.size()) out.push_back("owned and listed objects differ in number");
+  for (const auto& p : owned_)
+    if (!live.count(p.get())) out.push_back("object " + name(p.get()) + " is owned but not listed");
+  for (size_t i = 1; i < all_.size(); ++i)
+    if (all_[i - 1]->id_ >= all_[i]->id_) out.push_back("objects out of creation order at " + name(all_[i]));
+
+  size_t componentCount = 0;
+  for (const Object* o : all_) {
+    if (o->engine_ != this) out.push_back("object " + name(o) + " belongs to another engine");
+    if (o->parent_) {
+      if (!live.count(o->parent_))
+        out.push_back("object " + name(o) + " has a parent that is gone");
+      else if (std::count(o->parent_->children_.begin(), o->parent_->children_.end(), o) != 1)
+        out.push_back("object " + name(o) + " is not once among its parent's children");
+    }
+    for (const Object* c : o->children_)
+      if (!live.count(c) || c->parent_ != o) out.push_back("object " + name(o) + " lists a child that is not its own");
+    size_t depth = 0;
+    for (const Object* up = o->parent_; up && depth <= all_.size(); up = live.count(up) ? up->parent_ : nullptr) ++depth;
+    if (depth > all_.size()) out.push_back("object " + name(o) + " is its own ancestor");
+    for (const auto& c : o->components_) {
+      ++componentCount;
+      if (c->object_ != o) out.push_back("a component of " + name(o) + " names another object");
+      if (c->destroyMarked_ && !o->destroyMarked_ &&
+          std::find(destroyComponentQueue_.begin(), destroyComponentQueue_.end(), c.get()) == destroyComponentQueue_.end())
+        out.push_back("a component of " + name(o) + " is marked for destruction but not queued");
+      if (c->firstFramePending_ &&
+          std::none_of(firstFrameQueue_.begin(), firstFrameQueue_.end(), [&](const Ref<Component>& r) { return r.get() == c.get(); }))
+        out.push_back("a component of " + name(o) + " waits for its first frame but is not queued");
+    }
+    if (o->destroyMarked_) {
+      const Object* top = o;
+      while (top->parent_ && top->parent_->destroyMarked_) top = top->parent_;
+      if (std::find(destroyQueue_.begin(), destroyQueue_.end(), top) == destroyQueue_.end())
+        out.push_back("object " + name(o) + " is marked for destruction but not queued");
+    }
+  }
+  for (const Object* o : destroyQueue_)
+    if (!live.count(o) || !o->destroyMarked_) out.push_back("the destroy queue holds an object that is gone or unmarked");
+  for (const Component* c : destroyComponentQueue_)
+    if (!c->destroyMarked_) out.push_back("the destroy queue holds an unmarked component");
+
+  // The per-type lists, against a fresh scan.
+  for (const TypedList& list : typed_) {
+    if (!list.match) continue;
+    TypedList fresh;
+    fresh.match = list.match;
+    buildTypedList(fresh);
+    bool same = fresh.entries.size() == list.entries.size();
+    for (size_t i = 0; same && i < fresh.entries.size(); ++i)
+      same = fresh.entries[i].component == list.entries[i].component && fresh.entries[i].object == list.entries[i].object &&
+             fresh.entries[i].match == list.entries[i].match;
+    if (!same) out.push_back("a per-type component list differs from the components");
+  }
+
+  // The frame order: each live component once, on a live object.
+  std::unordered_set<const Component*> ordered;
+  for (const Ref<Component>& r : frameOrder_) {
+    const Component* c = r.get();
+    if (!c) continue;
+    if (!ordered.insert(c).second) out.push_back("a component of " + name(c->object_) + " is twice in the frame order");
+    if (!live.count(c->object_)) out.push_back("the frame order holds a component of an object that is gone");
+  }
+  if (ordered.size() > componentCount) out.push_back("the frame order holds more components than there are");
+
+  for (const auto& s : subsystems_) s->validate(*this, out);
+  return out;
 }
 
 }  // namespace eng

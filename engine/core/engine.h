@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/check.h"
 #include "engine/core/component.h"
 #include "engine/core/context.h"
 #include "engine/core/input.h"
@@ -37,6 +38,8 @@ class Subsystem {
   // After the old scene's objects are gone, before the new scene is built.
   virtual void sceneUnloaded(Engine&) {}
   virtual void sceneLoaded(Engine&, const std::string& name) { (void)name; }
+  // Between frames: appends what is wrong with this subsystem's bookkeeping (Engine::validate).
+  virtual void validate(const Engine&, std::vector<std::string>& problems) const { (void)problems; }
 };
 
 // Builds the objects of a named scene; returns false (after logging why) on failure.
@@ -134,6 +137,13 @@ class Engine {
   void frame(float realDeltaSeconds);
   // Destroys everything at once (shutdown, tests).
   void clear();
+  // Between frames: checks the engine's bookkeeping and returns what is wrong (nothing when
+  // sound): objects and their owners, parent and child links, components and their objects, the
+  // per-type lists against a fresh scan, the frame order and first-frame queue, the destroy
+  // queues against the marks, then each subsystem's own (physics bodies against their
+  // transforms). Debug builds run it after every frame and stop at the first fault; the
+  // determinism test and the fuzz targets run it too.
+  std::vector<std::string> validate() const;
   bool quitRequested() const { return quit_; }
   void requestQuit() { quit_ = true; }
   // Whether frames end with the drawing point (draw lists for a window). Headless runs switch

@@ -492,6 +492,33 @@ void PhysicsWorld::finishMoves() {
   moves_.clear();
 }
 
+void PhysicsWorld::validate(const Engine& engine, std::vector<std::string>& problems) const {
+  if (engine_ && engine_ != &engine) problems.push_back("physics: the world serves another engine");
+  size_t anchored = 0;
+  for (const auto& a : anchors_) anchored += a->body != nullptr;
+  if (static_cast<size_t>(world_.GetBodyCount()) < bodies_.size() + anchored)
+    problems.push_back("physics: fewer bodies in the world than bodies and anchors");
+  for (const PhysicsBody* pb : bodies_) {
+    const b2Body* b = pb->body_;
+    const std::string who = "physics: the body of '" + pb->object().path() + "'";
+    if (!b || b->GetWorld() != &world_) {
+      problems.push_back(who + " is not in the world");
+      continue;
+    }
+    if (const_cast<b2Body*>(b)->GetUserData().pointer != reinterpret_cast<uintptr_t>(pb))
+      problems.push_back(who + " names another owner");
+    if (pb->destroyMarked() || pb->object().destroyed()) continue;
+    // Untouched since the last sync or write-back: the world and the transform agree.
+    const Transform& t = pb->transform();
+    if (t.hierarchyStamp() != pb->seenStamp_) continue;
+    const b2Vec2& p = b->GetPosition();
+    Vec3 at = t.position();
+    if (std::fabs(p.x - at.x) > 1e-3f || std::fabs(p.y - at.y) > 1e-3f)
+      problems.push_back(who + " is at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") but its transform at (" +
+                         std::to_string(at.x) + ", " + std::to_string(at.y) + ")");
+  }
+}
+
 bool PhysicsWorld::writeBack(PhysicsBody& pb) {
   b2Body* b = pb.body_;
   const b2Vec2& p = b->GetPosition();
@@ -830,6 +857,8 @@ std::vector<Collider*> Physics::overlapping(const Collider& c) {
 void Physics::physicsStep(Engine& engine, float dt) { impl_->step(engine, dt); }
 
 void Physics::sceneUnloaded(Engine&) { impl_->sceneUnloaded(); }
+
+void Physics::validate(const Engine& engine, std::vector<std::string>& problems) const { impl_->validate(engine, problems); }
 
 // ---------------------------------------------------------------- registration
 

@@ -62,6 +62,7 @@ class Physics : public Subsystem {
 
   void physicsStep(Engine& engine, float dt) override;
   void sceneUnloaded(Engine& engine) override;
+  void validate(const Engine& engine, std::vector<std::string>& problems) const override;
 
  private:
   friend class PhysicsBody;

@@ -117,6 +117,8 @@ class PhysicsWorld : public b2ContactListener {
   void sync(bool checkStamps);
   void step(Engine& engine, float dt);
   void sceneUnloaded();
+  // Physics::validate: each body in the world and its owner, pose against transform.
+  void validate(const Engine& engine, std::vector<std::string>& problems) const;
 
   // b2ContactListener (inside the step, or while fixtures are destroyed)
   void BeginContact(b2Contact* contact) override;

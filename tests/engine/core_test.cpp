@@ -404,3 +404,58 @@ TEST(LogLines, CaptureComparesExactly) {
   EXPECT_EQ(cap.texts(), (std::vector<std::string>{"one", "two", "three"}));
   EXPECT_EQ(cap.texts(LogLevel::Warning), (std::vector<std::string>{"two"}));
 }
+
+// The engine's bookkeeping check stays quiet through every kind of change, checked both with
+// the change still queued and after the frame that carries it out.
+TEST(Validate, BookkeepingHoldsThroughEveryKindOfChange) {
+  Journal j;  // outlives the engine, whose shutdown still calls hooks
+  Engine e;
+  e.setSceneBuilder([&j](Engine& en, const std::string&) {
+    buildPair(en, j, true, true);
+    return true;
+  });
+  Object* keep = e.createObject("keep");
+  keep->keepAcrossLoads();
+  Object* root = buildPair(e, j, true, false);
+  EXPECT_EQ(e.findComponents<Probe>(true).size(), 2u);  // the per-type list is built, then kept up to date
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"a component added", [&] { keep->addComponent<Probe>(&j, "keep"); }},
+      {"a child made under a live object", [&] { e.createObject("late", root)->addComponent<Probe>(&j, "late"); }},
+      {"a child reparented", [&] { root->children().back()->transform().setParent(&keep->transform()); }},
+      {"a child activated", [&] { root->children().front()->setActive(true); }},
+      {"a component destroyed", [&] { e.destroy(keep->getComponent<Probe>()); }},
+      {"a destruction after a delay", [&] { e.destroy(keep->children().front(), 0.01f); }},
+      {"a subtree destroyed", [&] { e.destroy(root->children().front()); }},
+      {"a scene load", [&] { e.loadScene("Next"); }},
+      {"everything cleared", [&] { e.clear(); }},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    EXPECT_EQ(e.validate(), std::vector<std::string>{}) << s.what << ", still queued";
+    e.frame(1 / 60.f);
+    EXPECT_EQ(e.validate(), std::vector<std::string>{}) << s.what << ", after the frame";
+  }
+}
+
+// A component deactivated before its first frame and activated again runs its per-frame hook
+// once a frame, like any other.
+TEST(Lifecycle, ReactivatedBeforeTheFirstFrameStillRunsOnceAFrame) {
+  struct Counter : Component {
+    int frames = 0;
+    void onFrame() override { ++frames; }
+  };
+  Engine e;
+  Object* o = e.createObject("o");
+  auto* c = o->addComponent<Counter>();
+  o->setActive(false);
+  e.frame(1 / 60.f);
+  o->setActive(true);
+  e.frame(1 / 60.f);
+  e.frame(1 / 60.f);
+  EXPECT_EQ(c->frames, 2);
+  EXPECT_EQ(e.validate(), std::vector<std::string>{});
+}

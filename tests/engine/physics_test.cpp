@@ -751,3 +751,24 @@ TEST(PhysicsRegistry, TypesRegisterOnceWithTheirFields) {
 
 }  // namespace
 }  // namespace eng
+
+namespace eng {
+namespace {
+
+// The physics bookkeeping check sees a body the world moved behind its transform's back.
+TEST_F(PhysicsTest, ValidateFindsABodyAwayFromItsTransform) {
+  floor();
+  dynamicBox("Box", {0, 2, 0});
+  steps(20);
+  EXPECT_EQ(e.validate(), std::vector<std::string>{}) << "a falling box and its transform agree";
+  for (b2Body* b = physics->world()->GetBodyList(); b; b = b->GetNext())
+    if (b->GetType() == b2_dynamicBody) b->SetTransform(b->GetPosition() + b2Vec2(1, 0), b->GetAngle());
+  const std::vector<std::string> problems = e.validate();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("'Box'"), std::string::npos) << problems[0];
+  steps(1);  // the next write-back brings the transform along
+  EXPECT_EQ(e.validate(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace eng

@@ -43,6 +43,9 @@ struct Play {
     if (f == 1) e.input().queueTap("MenuButton");
     if (f >= 33 && (f - 33) % 40 == 0) e.input().queueTap("KickButton");
     e.frame(eng::headless::kFrameTime);
+    // The bookkeeping holds after every frame of the run (frame order, lists, links, bodies).
+    const std::vector<std::string> problems = e.validate();
+    EXPECT_TRUE(problems.empty()) << "frame " << f << ": " << problems.front();
   }
 };
 
