@@ -28,7 +28,7 @@
 #include "engine/platform/sdl/platform.h"
 #include "game/GameSetup.h"
 #include "game/economy/EconomyKeys.h"
-#include "game/flow/SettingsKeys.h"
+#include "game/base/SettingsKeys.h"
 #include "game/world/WorldControl.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "game/flow/SingletonComponent.h"
+#include "game/base/SingletonComponent.h"
 
 namespace veggo {
 

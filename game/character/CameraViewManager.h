@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/camera/camera.h"
-#include "game/flow/SingletonComponent.h"
+#include "game/base/SingletonComponent.h"
 
 namespace veggo {
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/tween/tween.h"
-#include "game/flow/SingletonComponent.h"
+#include "game/base/SingletonComponent.h"
 
 namespace veggo {
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/log.h"
 #include "game/economy/AdCalls.h"
-#include "game/flow/UI.h"
+#include "game/base/UI.h"
 #include "game/world/WorldControl.h"
 
 namespace veggo {

@@ -11,7 +11,7 @@
 #include "engine/io/settings_store.h"
 #include "engine/reactive/reactive.h"
 #include "engine/ui/ui.h"
-#include "game/flow/SingletonComponent.h"
+#include "game/base/SingletonComponent.h"
 
 namespace veggo {
 

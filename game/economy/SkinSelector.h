@@ -10,7 +10,7 @@
 #include "engine/anim/animator.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
-#include "game/flow/SingletonComponent.h"
+#include "game/base/SingletonComponent.h"
 
 namespace veggo {
 

@@ -7,7 +7,7 @@
 #include "engine/core/trace.h"
 #include "game/character/BottleControl.h"
 #include "game/character/CameraFollow.h"
-#include "game/flow/UI.h"
+#include "game/base/UI.h"
 #include "game/services/AndroidVibration.h"
 #include "game/services/AudioManager.h"
 #include "game/world/WorldControl.h"

@@ -1,7 +1,7 @@
 #include "game/flow/ScreenTracer.h"
 
 #include "engine/core/trace.h"
-#include "game/flow/UI.h"
+#include "game/base/UI.h"
 
 namespace veggo {
 

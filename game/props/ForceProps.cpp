@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "game/character/BottleControl.h"
-#include "game/character/NumberFormat.h"
+#include "game/base/NumberFormat.h"
 #include "game/props/PropSupport.h"
 
 namespace veggo {

@@ -2,7 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
-#include "game/flow/GameContext.h"
+#include "game/base/GameContext.h"
 
 namespace veggo {
 

@@ -3,8 +3,8 @@
 #include "engine/core/log.h"
 #include "engine/io/settings.h"
 #include "engine/ui/ui.h"
-#include "game/flow/GameContext.h"
-#include "game/flow/SettingsKeys.h"
+#include "game/base/GameContext.h"
+#include "game/base/SettingsKeys.h"
 
 namespace veggo {
 

@@ -9,7 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/io/settings.h"
-#include "game/flow/UI.h"
+#include "game/base/UI.h"
 
 namespace veggo {
 namespace {

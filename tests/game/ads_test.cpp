@@ -20,7 +20,7 @@
 #include "game/ads/MAXInsteManager.h"
 #include "game/ads/MAXRectanManager.h"
 #include "game/ads/MAXRewardManager.h"
-#include "game/flow/GameContext.h"
+#include "game/base/GameContext.h"
 
 using namespace eng;
 using namespace veggo;

@@ -11,7 +11,7 @@
 #include "engine/device/device.h"
 #include "game/character/CameraFollow.h"
 #include "game/character/CameraViewManager.h"
-#include "game/flow/GameContext.h"
+#include "game/base/GameContext.h"
 
 namespace {
 

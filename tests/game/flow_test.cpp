@@ -2,9 +2,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "game/flow/GameContext.h"
-#include "game/flow/SingletonComponent.h"
-#include "game/flow/UI.h"
+#include "game/base/GameContext.h"
+#include "game/base/SingletonComponent.h"
+#include "game/base/UI.h"
 
 using namespace eng;
 using namespace veggo;

@@ -12,7 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
-#include "game/flow/GameContext.h"
+#include "game/base/GameContext.h"
 #include "game/flow/InGame.h"
 #include "game/flow/LevelFlowComponents.h"
 #include "game/world/RoomDef.h"

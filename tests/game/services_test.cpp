@@ -15,7 +15,7 @@
 #include "engine/io/settings.h"
 #include "engine/ui/ui.h"
 #include "game/character/BottleControl.h"
-#include "game/flow/GameContext.h"
+#include "game/base/GameContext.h"
 #include "game/services/AndroidVibration.h"
 #include "game/services/AudioManager.h"
 #include "game/services/HapticFeedback.h"

@@ -13,7 +13,7 @@
 #include "engine/ui/ui.h"
 #include "game/GameSetup.h"
 #include "game/ads/MAXAdManager.h"
-#include "game/flow/UI.h"
+#include "game/base/UI.h"
 
 namespace veggo {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/flow/GameContext.h"
+#include "game/base/GameContext.h"
 
 #include <cxxabi.h>
 

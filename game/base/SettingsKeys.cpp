@@ -1,4 +1,4 @@
-#include "game/flow/SettingsKeys.h"
+#include "game/base/SettingsKeys.h"
 
 #include <array>
 #include <utility>

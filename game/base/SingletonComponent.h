@@ -5,7 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "game/flow/GameContext.h"
+#include "game/base/GameContext.h"
 
 namespace veggo {
 

@@ -1,4 +1,4 @@
-#include "game/flow/UI.h"
+#include "game/base/UI.h"
 
 namespace veggo {
 

@@ -1,4 +1,4 @@
-#include "game/character/NumberFormat.h"
+#include "game/base/NumberFormat.h"
 
 #include <charconv>
 #include <cmath>
