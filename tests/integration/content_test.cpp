@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/io/scene_loader.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/physics_body.h"
 #include "game/GameSetup.h"
 #include "game/character/BottleControl.h"
@@ -62,6 +63,51 @@ TEST(Content, RoomsHaveTheirPointsAFloorAndFurniture) {
     EXPECT_GE(furniture, 2);
   }
   EXPECT_GE(RandomLevelsData::Load().size(), 1u);
+}
+
+// Furniture and props stand on each other or side by side, never inside each other: a body
+// pushed into another is thrown about by the physics, and the two look broken. Pieces of one
+// prop (a chair's seat and legs) may meet.
+TEST(Content, NoTwoSolidPiecesOfARoomOverlap) {
+  Game g = makeGame({});
+  ASSERT_TRUE(g.engine->loadSceneNow("Main"));
+  WorldControl* w = WorldControl::Instance.get();
+  ASSERT_NE(w, nullptr);
+  std::vector<eng::TemplateRef> rooms = w->roomsTemplates;
+  rooms.insert(rooms.end(), w->RandomRoomsTemplates().begin(), w->RandomRoomsTemplates().end());
+  float x = 1000;  // far from the scene's own rooms
+  for (const auto& t : rooms) {
+    SCOPED_TRACE(t.id);
+    eng::Object* room = g.engine->instantiate(t, {x, 0, 0});
+    ASSERT_NE(room, nullptr);
+    x += 100;
+    g.engine->frame(1.f / 60.f);  // the shapes enter the world
+    struct Piece {
+      std::string name;
+      eng::Vec2 min, max;
+    };
+    std::vector<std::pair<const eng::Object*, Piece>> pieces;  // by the room's child it belongs to
+    for (eng::Object* child : room->children()) {
+      std::vector<eng::Collider*> colliders;
+      child->getComponentsInChildren<eng::Collider>(colliders);
+      for (eng::Collider* c : colliders) {
+        if (c->isTrigger || !c->isActiveAndEnabled()) continue;
+        Piece p{c->object().path(), {}, {}};
+        c->bounds(p.min, p.max);
+        pieces.push_back({child, p});
+      }
+    }
+    constexpr float kTouch = 0.03f;  // built shapes carry a thin skin
+    for (size_t i = 0; i < pieces.size(); ++i)
+      for (size_t j = i + 1; j < pieces.size(); ++j) {
+        if (pieces[i].first == pieces[j].first) continue;
+        const Piece& a = pieces[i].second;
+        const Piece& b = pieces[j].second;
+        const float ox = std::min(a.max.x, b.max.x) - std::max(a.min.x, b.min.x);
+        const float oy = std::min(a.max.y, b.max.y) - std::max(a.min.y, b.min.y);
+        EXPECT_FALSE(ox > kTouch && oy > kTouch) << a.name << " and " << b.name << " overlap by " << ox << " x " << oy;
+      }
+  }
 }
 
 // The empty room before the course has a floor like every room: a character sent left of the
