@@ -18,6 +18,7 @@
 #include "game/economy/EconomyComponents.h"
 #include "game/base/GameContext.h"
 #include "game/flow/LevelFlowComponents.h"
+#include "game/ScreenKeys.h"
 #include "game/flow/ScreenTracer.h"
 #include "game/base/UI.h"
 #include "game/props/PropSupport.h"
@@ -45,9 +46,7 @@ void registerGameComponents() {
 
 eng::GameRules gameRules() {
   eng::GameRules r;
-  r.keyTaps = {{"Space", "KickButton"}, {"GamepadA", "KickButton"}};
-  r.panelSuffix = "Panel";
-  r.quitFrom = "Title";
+  // No key taps and no Escape rule: ScreenKeys has the keys of every screen (the kick among them).
   r.contentMarkers = {"config/layers.json", "scenes/Start.json", "scenes/Main.json", "resources/VeggoStageId.txt",
                       "anim/veggo.json"};
   r.saveFolder = "veggo";
@@ -73,6 +72,7 @@ Game makeGame(GameSetup setup) {
   e.random().setSeed(setup.seed);
   e.addSubsystem<eng::Settings>(setup.store ? std::move(setup.store) : std::make_unique<eng::SettingsStore>());
   e.addSubsystem<eng::UiSystem>();
+  e.addSubsystem<ScreenKeys>();  // after the UI: it has routed this frame's pointers by then
   e.addSubsystem<eng::Physics>();
   e.addSubsystem<StepTracer>();
   e.addSubsystem<eng::Tweens>();

@@ -313,14 +313,14 @@ bool UiSystem::tap(Engine& engine, const std::string& name, bool warn) {
 // test: whatever would take that finger instead (an overlay, a lock cover, a panel) is named.
 // A centre that no graphic of the button covers (scrolled out of its view, off the screen) is
 // out of sight.
-UiSystem::Reach UiSystem::reachAtCentre(Engine& engine, Interactive& w) {
+UiSystem::Reach UiSystem::reachAtCentre(Engine& engine, Interactive& w, bool relayout) {
   Reach r;
   auto* rt = w.object().getComponent<RectTransform>();
   if (!rt) {
     r.outOfSight = true;
     return r;
   }
-  layout(engine);
+  if (relayout) layout(engine);
   const Vec2 centre = rt->worldRect().center();
   const Route to = route(centre);
   if (to.press == &w) {
@@ -363,6 +363,18 @@ void UiSystem::handleKeys(Engine& engine) {
   }
 }
 
+void UiSystem::keepReachable(Engine& engine, std::vector<Interactive*>& buttons) {
+  layout(engine);
+  std::erase_if(buttons, [&](Interactive* w) { return !w || !reachAtCentre(engine, *w, false).reached; });
+}
+
+bool UiSystem::pressIfReachable(Engine& engine, Interactive& w) {
+  if (Object* modal = activeModal(); modal && !isUnder(w.object(), *modal)) return false;
+  if (!w.isInteractable() || !reachAtCentre(engine, w).reached) return false;
+  w.click();
+  return true;
+}
+
 void UiSystem::input(Engine& engine) {
   if (engine_ != &engine) attach(engine);
   engine.input().holdBackKeys(activeModal() != nullptr);
@@ -370,7 +382,8 @@ void UiSystem::input(Engine& engine) {
   collectHits_ = engine.input().hasPointerEvents();
   layout(engine);
   collectHits_ = true;
-  if (engine.input().hasPointerEvents())
+  pointerUsed_ = engine.input().hasPointerEvents();
+  if (pointerUsed_)
     for (const PointerEvent& ev : engine.input().takePointerEvents()) pointerEvent(engine, ev);
   for (const std::string& name : engine.input().takeTaps())
     if (!tap(engine, name)) engine.input().countRefusedTap();

@@ -19,6 +19,8 @@
 //
 // Keys (desktop): the game's rules (engine/core/game_rules.h) name the keys that tap a button,
 // and the object names by which Escape closes the topmost open panel or quits.
+// A game that wants more of the keys (a focus ring, a back key per screen) leaves these rules
+// empty and asks which buttons a pointer would reach and presses one as a tap does.
 //
 // Draw list: one item per graphic with geometry, canvases by sortingOrder, then depth first in
 // hierarchy order (later = on top). Vertices are a triangle list in canvas units (origin lower
@@ -86,6 +88,12 @@ class UiSystem : public Subsystem {
   // The object that takes all input while it is active (a full-screen view); null for none.
   void setModal(Object* o) { modal_ = o; }
   Object* activeModal() const;
+  // Keeps of `buttons` those a pointer at their centre would press (one layout for all).
+  void keepReachable(Engine& engine, std::vector<Interactive*>& buttons);
+  // Presses the button as a tap does when a pointer at its centre would; false, silently, if not.
+  bool pressIfReachable(Engine& engine, Interactive& w);
+  // Pointer events came in this frame (a finger or the mouse is in use).
+  bool pointerUsedThisFrame() const { return pointerUsed_; }
   // Screen pixels a pointer must move before a drag begins; default 3.
   void setDragThreshold(float px) { dragThreshold_ = px; }
 
@@ -113,7 +121,7 @@ class UiSystem : public Subsystem {
   Route route(Vec2 canvasPoint) const;
   bool hitTest(const Hit& h, Vec2 canvasPoint) const;
   void pointerEvent(Engine& engine, const PointerEvent& ev);
-  void handleKeys(Engine& engine);
+
   // The active, interactable buttons of that name (or path), in scene order.
   void findTapTargets(Engine& engine, const std::string& name, std::vector<Ref<Interactive>>& out,
                       bool& sawInactive) const;
@@ -123,7 +131,8 @@ class UiSystem : public Subsystem {
     bool outOfSight = false;
     const Object* cover = nullptr;
   };
-  Reach reachAtCentre(Engine& engine, Interactive& w);
+  Reach reachAtCentre(Engine& engine, Interactive& w, bool relayout = true);
+  void handleKeys(Engine& engine);
 
   Engine* engine_ = nullptr;
   std::vector<Hit> hits_;  // draw order
@@ -133,6 +142,7 @@ class UiSystem : public Subsystem {
   std::vector<Canvas*> canvases_, drawCanvases_;
   std::vector<Object*> kids_;
   bool collectHits_ = true;
+  bool pointerUsed_ = false;
   float dragThreshold_ = 3.f;
 };
 

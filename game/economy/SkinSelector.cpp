@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/log.h"
+#include "engine/core/trace.h"
 #include "engine/device/device.h"
 #include "engine/io/settings.h"
 #include "game/character/BottleControl.h"
@@ -407,6 +408,7 @@ void SkinSelector::SendTabelVegImgJumpAnimTrigger(bool isJump) {
 }
 
 void SkinSelector::updatePageDots(int page) {
+  if (page != crntPage) eng::Trace::emit("page", {{"page", page}});
   crntPage = page;
   for (size_t i = 0; i < pageDots.size(); ++i)
     if (pageDots[i]) pageDots[i]->setIsOn(static_cast<int>(i) == page);

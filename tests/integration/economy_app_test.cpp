@@ -137,6 +137,52 @@ TEST(EconomyApp, TheBonusAndNextPressedInOneFramePayTheBonus) {
   }
 }
 
+// The keyboard alone: the arrows take the ring to SKINS and across the skin pages, Escape closes
+// the panel, Return starts, Space kicks the won schedule, Return takes NEXT.
+TEST(EconomyApp, AWholeLevelIsPlayedWithTheKeyboardAlone) {
+  fs::path d = freshDir("keys");
+  AppRun solve = run("veggo-levels", {"solve", "--level", "0", "--out", (d / "s.txt").string()}, d, false);
+  ASSERT_EQ(solve.exitCode, 0) << solve.output;
+  std::string script;
+  auto key = [&](double t, const std::string& k) {
+    script += std::to_string(t) + " key-down " + k + "\n" + std::to_string(t + 0.05) + " key-up " + k + "\n";
+  };
+  key(0.3, "Right");  // the ring comes up on START
+  key(0.5, "Right");  // SKINS
+  key(0.7, "Return");
+  key(1.0, "Down");   // the ring comes up on the panel
+  for (int i = 0; i < 6; ++i) key(1.2 + 0.2 * i, "Right");  // along a row and over the page's edge
+  key(2.6, "Escape");
+  // START on frame 182, three frames of 1/60 s to each two physics steps of 0.02 s after the
+  // schedule's own frame 2: the physics meets the kicks in the same phase, so the schedule wins.
+  const double start = 181.0 / 60;
+  key(start, "Return");      // START: with the ring gone, the screen's main button
+  double last = 0;
+  std::istringstream won(readFile(d / "s.txt"));
+  for (std::string line; std::getline(won, line);) {
+    if (line.empty() || line[0] == '#' || line.find("KickButton") == std::string::npos) continue;
+    last = start + std::stod(line) - 1.0 / 60;  // the schedule starts a frame into the scene
+    key(last, "Space");
+  }
+  key(last + 3.0, "Return");  // NEXT
+  AppRun r = run("veggo", {"--headless", "--data-dir", (d / "data").string(), "--ads", "fill.interstitial=0", "--script",
+                           script, "--until", "time=" + std::to_string(last + 3.5)},
+                 d);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto pages = r.of("page");
+  ASSERT_FALSE(pages.empty()) << "Right went on across the skin pages";
+  EXPECT_EQ(pages[0]["page"], 1);
+  std::string banner;
+  for (auto& l : r.of("log")) {
+    if (l["text"] == "[MAX] HideBanner called.") banner += "H";
+    if (l["text"] == "[MAX] ShowBanner called.") banner += "S";
+  }
+  EXPECT_NE(banner.find("HS"), std::string::npos) << "the panel opened and closed";
+  EXPECT_FALSE(r.of("finish").empty()) << r.output;
+  EXPECT_EQ(r.of("level").size(), 2u) << "NEXT built level 1";
+  EXPECT_EQ(r.setting("coin"), nlohmann::json(20));
+}
+
 TEST(EconomyApp, ADrawUnlocksAndPutsOnASkinAndTappingItsButtonsWearsOnlyOwnedOnes) {
   fs::path d = freshDir("draw");
   // The draw turns the panel to the page of the look won; a tap reaches only the buttons of the

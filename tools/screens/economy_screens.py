@@ -556,6 +556,9 @@ def main():
     insert_after(kids, "SkinPanel", {"template": "ui/NewGetPanel", "name": "NewGetPanel", "active": False})
     insert_after(kids, "NewGetPanel", coin_effect_panel())
     insert_after(kids, "CoinEffect", no_video_notice())
+    # Drawn over everything: the keyboard's and the gamepad's focus, placed by the game.
+    insert_after(kids, "NoVideoNotice", obj("FocusRing", [rt((0, 0), (0, 0), (100, 100)), image("art/ui/focus_ring")],
+                                            active=False))
 
     insert_after(objects, "Canvas", economy_object())
     world = next(o for o in objects if o["name"] == "World")
