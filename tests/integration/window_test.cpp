@@ -454,6 +454,50 @@ TEST_F(Display, WindowRunsFramesTakesInputAndClosesCleanly) {
   EXPECT_EQ(frames, 3);
 }
 
+// Focus lost (or the window minimised), the game stands still: no frames, and the time away is
+// not game time; focus back, it goes on where it was.
+TEST_F(Display, TheGamePausesWhileTheWindowIsAwayAndGoesOnWhereItWas) {
+  Engine e;
+  buildScene(e);
+  WindowOptions opt;
+  opt.maxFrames = 20;
+  int frames = 0;
+  double gameTimeAtLoss = -1, gameTimeAfter = -1;
+  std::chrono::steady_clock::time_point lostAt, backAt;
+  std::thread comeBack;
+  auto windowEvent = [](Uint8 what) {
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = what;
+    ev.window.windowID = 0;
+    SDL_PushEvent(&ev);
+  };
+  opt.afterFrame = [&](Engine& eng) {
+    ++frames;
+    if (frames == 5) {
+      gameTimeAtLoss = eng.time().time();
+      lostAt = std::chrono::steady_clock::now();
+      windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+      windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+      comeBack = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        windowEvent(SDL_WINDOWEVENT_RESTORED);
+        windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+      });
+    }
+    if (frames == 6) {
+      backAt = std::chrono::steady_clock::now();
+      gameTimeAfter = eng.time().time();
+    }
+  };
+  ASSERT_EQ(runWindow(e, opt), 0);
+  if (comeBack.joinable()) comeBack.join();
+  EXPECT_EQ(frames, 20);
+  ASSERT_GE(gameTimeAfter, 0);
+  EXPECT_GE(std::chrono::duration<double>(backAt - lostAt).count(), 0.35) << "no frame ran while away";
+  EXPECT_LT(gameTimeAfter - gameTimeAtLoss, 0.1) << "the time away is not game time";
+}
+
 TEST_F(Display, F11FillsTheWholeScreenAndBack) {
   // A bare X server has no window manager to answer the fullscreen request: the picture must
   // still cover the screen, and F11 again must give the window its place and size back.

@@ -64,6 +64,10 @@ class SdlPlatform {
   std::map<SDL_FingerID, int> fingers_;
   int nextFingerId_ = 1;
   bool quit_ = false;
+  // Away from the player (another window has the keys, or the window is minimised): no frames
+  // run, so the game stands where it was and goes on from there.
+  bool focused_ = true, minimised_ = false;
+  bool paused() const { return !focused_ || minimised_; }
 };
 
 bool SdlPlatform::open() {
@@ -217,8 +221,18 @@ void SdlPlatform::handle(const SDL_Event& ev) {
       switch (ev.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED: updateScreen(); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: focus(true); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: focus(false); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focused_ = true;
+          focus(true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          focused_ = false;
+          focus(false);
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN: minimised_ = false; break;
         case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
         default: break;
       }
@@ -315,6 +329,16 @@ int SdlPlatform::run() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
     if (quit_) break;
+    if (paused()) {
+      // Wait for the player without spinning; the time away is not game time.
+      if (SDL_WaitEventTimeout(&ev, 250)) handle(ev);
+      if (!minimised_) {
+        painter_->drawFrame(e_, screenW_, screenH_);  // keep the picture for an uncovered window
+        SDL_RenderPresent(ren_);
+      }
+      last = SDL_GetPerformanceCounter();
+      continue;
+    }
     float dt = frames == 0 ? 1.f / static_cast<float>(std::max(1, e_.targetFrameRate()))
                            : static_cast<float>(static_cast<double>(start - last) / freq);
     last = start;
