@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "engine/adsdk/adsdk.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -24,6 +25,10 @@
 #include "engine/ui/ui.h"
 #include "game/GameSetup.h"
 #include "game/ads/MAXAdManager.h"
+#include "game/ads/MAXBannerManager.h"
+#include "game/ads/MAXInsteManager.h"
+#include "game/ads/MAXRectanManager.h"
+#include "game/ads/MAXRewardManager.h"
 #include "game/economy/CoinEffectCtrl.h"
 #include "game/economy/ContinuePanel.h"
 #include "game/economy/GameParameter.h"
@@ -1070,6 +1075,168 @@ TEST_F(WithAds, AKillBeforeThePayoutStartsKeepsTheLevelAndItsCoins) {
   }
   engine.reset();
   fs::remove_all(dir);
+}
+
+// The test ad network behind the ad manager and its four controllers: which ads the result
+// screens show, and what the player is paid around them. Full-screen ads close by themselves.
+class WithAdNetwork : public ResultScreens {
+ protected:
+  eng::ads::AdSdk* sdk = nullptr;
+  MAXAdManager* ads = nullptr;
+
+  static eng::ads::AdConfig config(float interstitialFill, std::vector<std::string> shows = {}) {
+    eng::ads::AdConfig c;
+    c.sdkKey = std::string(80, 'k') + "-_AZ09";
+    c.units = {"00000000000000b1", "00000000000000a2", "00000000000000c3", "00000000000000d4"};
+    c.fill = {1, 1, interstitialFill, 1};
+    c.latency = 0.1f;
+    c.forcedShows = std::move(shows);
+    c.watchAuto = true;
+    c.closeDelay = 0.5f;
+    c.rewardLength = 0.5f;
+    return c;
+  }
+  void buildWithNetwork(const eng::ads::AdConfig& c) {
+    makeEngine();
+    sdk = engine->addSubsystem<eng::ads::AdSdk>(*engine, c);
+    eng::Object* o = engine->constructObject("AdManager");
+    o->addComponent<AdManager>();
+    ads = o->addComponent<MAXAdManager>();
+    ads->bannerManager = o->addComponent<MAXBannerManager>();
+    ads->rectanManager = o->addComponent<MAXRectanManager>();
+    ads->insteManager = o->addComponent<MAXInsteManager>();
+    ads->rewardManager = o->addComponent<MAXRewardManager>();
+    ads->insteInterval = 60;
+    engine->finishConstruction(o);
+    buildScreens();
+    step(0.3f);  // set up, and the first ads loaded
+  }
+  bool rectangleShown() const { return sdk->viewVisible(eng::ads::AdFormat::MRec); }
+  // Another interstitial, asked for by no complete screen, shown until it closes.
+  void anotherInterstitialCloses() {
+    ads->insteManager->LoadInterstitial();
+    step(0.3f);
+    ads->ShowInterstitial();
+    ASSERT_TRUE(sdk->fullScreenShowing());
+    step(1.f);
+    ASSERT_FALSE(sdk->fullScreenShowing());
+  }
+};
+
+TEST_F(WithAdNetwork, TheCompleteScreensCoinsArePaidOnceWhateverItsInterstitialDoes) {
+  struct Case {
+    const char* name;
+    float fill;
+    std::vector<std::string> shows;
+    bool shown;  // on screen, holding the payout until it closes
+  } cases[] = {{"none loaded", 0.f, {}, false}, {"shown, then closed", 1.f, {}, true},
+               {"fails to display", 1.f, {"fail"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    buildWithNetwork(config(c.fill, c.shows));
+    ui->levelComplete->setActive(true);
+    step(0.6f);
+    EXPECT_EQ(sdk->fullScreenShowing(), c.shown);
+    step(0.3f);
+    if (c.shown) {
+      EXPECT_EQ(coin(), 0) << "paid while the interstitial is on screen";
+      step(0.5f);  // it closes
+      EXPECT_FALSE(sdk->fullScreenShowing());
+    }
+    step(1.5f);
+    EXPECT_EQ(coin(), 20);
+    EXPECT_FALSE(complete->isLevelCompleteInste);
+    EXPECT_EQ(ads->crntInsteInterval < 10.f, c.shown) << "only a closed interstitial empties the timer";
+    sdk->configure(config(1.f));
+    anotherInterstitialCloses();
+    step(1.5f);
+    EXPECT_EQ(coin(), 20) << "a later interstitial pays the level again";
+  }
+}
+
+TEST_F(WithAdNetwork, AfterAShownInterstitialACompleteScreenWithNoneLoadedIsPaidAtOnce) {
+  buildWithNetwork(config(1.f));
+  anotherInterstitialCloses();
+  sdk->configure(config(0.f));
+  step(0.5f);  // the reload finds nothing
+  ads->crntInsteInterval = ads->insteInterval;
+  ui->levelComplete->setActive(true);
+  step(2.5f);
+  EXPECT_EQ(coin(), 20);
+}
+
+TEST_F(WithAdNetwork, DecliningTheContinueShowsTheRectangleAndAnInterstitialWhichReviveAndRetryHide) {
+  struct Case {
+    const char* name;
+    float timer;
+    bool interstitial;
+  } cases[] = {{"timer full", 60.f, true}, {"timer below the interval", 10.f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    buildWithNetwork(config(1.f));
+    EXPECT_FALSE(rectangleShown());
+    ads->crntInsteInterval = c.timer;
+    ui->continueLevel->setActive(true);
+    offer->levelFail();
+    step(0.2f);
+    EXPECT_TRUE(rectangleShown());
+    EXPECT_EQ(sdk->fullScreenShowing(), c.interstitial);
+    step(1.f);
+    fail->SameScene();
+    step(kDt);
+    EXPECT_FALSE(rectangleShown()) << "retry leaves the rectangle up";
+  }
+  buildWithNetwork(config(1.f));
+  ads->ShowRectangle();
+  step(0.2f);
+  ASSERT_TRUE(rectangleShown());
+  offer->Revive();
+  step(kDt);
+  EXPECT_FALSE(rectangleShown()) << "reviving leaves the rectangle up";
+}
+
+TEST_F(WithAdNetwork, AFailScreenAfterAHandMadeLevelShowsNoAd) {
+  buildWithNetwork(config(1.f));
+  ui->levelFail->setActive(true);
+  fail->DisplayTexts();
+  step(0.5f);
+  EXPECT_FALSE(rectangleShown());
+  EXPECT_FALSE(sdk->fullScreenShowing());
+}
+
+TEST_F(WithAdNetwork, EachBonusButtonPaysItsBonusAfterTheRewardedAdAndTheContinueRevives) {
+  buildWithNetwork(config(0.f));
+  ui->levelComplete->setActive(true);
+  ui->levelFail->setActive(true);
+  step(2.f);  // the level's own 20 are in
+  struct Case {
+    const char* name;
+    eng::Button* button;
+    int pays;
+  } cases[] = {{"complete screen", complete->clearAdGetCoinButton.get(), 50},
+               {"fail screen", fail->failedAdGetCoinButton.get(), 30},
+               {"skin panel", ss->skinPanelAdGetCoinButton.get(), 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = coin();
+    c.button->object().setActive(true);
+    c.button->click();
+    step(0.2f);
+    EXPECT_TRUE(sdk->fullScreenShowing());
+    EXPECT_EQ(coin(), before) << "paid before the reward";
+    step(2.5f);
+    EXPECT_FALSE(sdk->fullScreenShowing());
+    EXPECT_EQ(coin(), before + c.pays);
+  }
+
+  world->LastCheckpoint = {42.5f, 3.f, 0.f};
+  const uint64_t load = engine->sceneLoadId();
+  offer->PushContinue();
+  step(0.2f);
+  EXPECT_FALSE(store->has("spawnPosX")) << "revived before the reward";
+  step(0.5f);
+  EXPECT_FLOAT_EQ(store->getFloat("spawnPosX", -1), 42.5f);
+  EXPECT_EQ(engine->sceneLoadId(), load + 1) << "the revive reloads the level";
 }
 
 }  // namespace
