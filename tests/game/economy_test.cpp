@@ -239,6 +239,22 @@ TEST_F(Economy, LadderStepsGiveThePriceAndTheBonusAndAStepOutsideIsClamped) {
   }
 }
 
+// Every step of both ladders is a price or a bonus the player meets: the ladders never fall from
+// one step to the next, and their sums are those of the design's table, so no step is off.
+TEST(Ladders, RiseStepByStepAndAddUpToTheDesignsTotals) {
+  long prices = 0, bonuses = 0;
+  for (int i = 0; i < GameParameter::kLadderSteps; ++i) {
+    SCOPED_TRACE(i);
+    prices += GameParameter::kGachaCosts[i];
+    bonuses += GameParameter::kAdGetCoins[i];
+    if (i == 0) continue;
+    EXPECT_GT(GameParameter::kGachaCosts[i], GameParameter::kGachaCosts[i - 1]);
+    EXPECT_GE(GameParameter::kAdGetCoins[i], GameParameter::kAdGetCoins[i - 1]);
+  }
+  EXPECT_EQ(prices, 17210);
+  EXPECT_EQ(bonuses, 10330);
+}
+
 TEST_F(Economy, TheFiftiethDrawUnlocksTheLastSkinAndTheLadderStaysOnItsLastStep) {
   makeEngine();
   std::string data = allOwned(kSkinCount - 1) + ",False";

@@ -53,6 +53,7 @@ TEST_F(LevelListTest, ReadsRecordsLineByLine) {
       {"CRLF", "1\r\n2\r\n", {{1}, {2}}, {}},
       {"CRLF blank line", "1\r\n\r\n2", {{1}, {}, {2}}, {}},
       {"mixed endings", "1\r2\n3\r\n4", {{1}, {2}, {3}, {4}}, {}},
+      {"byte order mark", "\xEF\xBB\xBF" "12,3\n4", {{12, 3}, {4}}, {}},
       {"letters",
        "1,x2,3\n4,5",
        {{1, 3}, {4, 5}},
