@@ -80,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scene.ss->LoadAdGetRemainingTime();
   scene.ss->LoadSkin();
   for (int i = 0; i < 3; ++i) g.engine().frame(1.f / 60.f);
+  g.check();
   const int step = scene.gp->gachaCostIndex;
   if (step < 0 || step >= veggo::GameParameter::kLadderSteps) __builtin_trap();  // the price is read off the ladder
   const int worn = scene.ss->currentSkinNum;

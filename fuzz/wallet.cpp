@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/adsdk/adsdk.h"
+#include "engine/core/check.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/io/resources.h"
@@ -174,6 +175,9 @@ struct Run {
 
   void check() {
     Life& l = *life;
+    // Whatever the moves did, the engine's bookkeeping holds (Engine::validate).
+    if (std::vector<std::string> problems = l.engine->validate(); !problems.empty())
+      eng::invariantBroken(__FILE__, __LINE__, problems.front());
     const int64_t wallet = l.scene.gp->storedCoin.value();
     if (wallet < liveFloor) broken("the wallet went down without a draw");
     if (wallet > earned) broken("the wallet holds more than was earned");
