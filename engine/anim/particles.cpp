@@ -155,9 +155,9 @@ WorldRect ParticleSystem::worldBounds() const {
   return WorldRect::around(pts);
 }
 
-void ParticleSystem::collectDraw(std::vector<WorldDrawItem>& out) const {
+void ParticleSystem::collectDraw(WorldDrawList& out) const {
   if (particles_.empty()) return;
-  WorldDrawItem item;
+  WorldDrawItem& item = out.add();
   item.texture = sprite.id;
   item.textureSize = {startSize, startSize};
   item.sortingOrder = sortingOrder;
@@ -183,7 +183,6 @@ void ParticleSystem::collectDraw(std::vector<WorldDrawItem>& out) const {
       for (int k : {0, 1, 2, 0, 2, 3}) item.vertices.push_back(q[k]);
     }
   }
-  out.push_back(std::move(item));
 }
 
 }  // namespace eng

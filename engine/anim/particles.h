@@ -61,7 +61,7 @@ class ParticleSystem : public RenderComponent {
   void onDeactivate() override;  // stops and clears: a hidden effect starts over when shown
   void onFrame() override;
   WorldRect worldBounds() const override;
-  void collectDraw(std::vector<WorldDrawItem>& out) const override;
+  void collectDraw(WorldDrawList& out) const override;
 
  private:
   struct Particle {

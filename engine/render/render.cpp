@@ -105,7 +105,7 @@ void addArc(std::vector<Vec2>& out, Vec2 c, float r, float fromDeg, float toDeg,
 
 // ------------------------------------------------------------------ WorldRect
 
-WorldRect WorldRect::around(const std::vector<Vec2>& points) {
+WorldRect WorldRect::around(std::span<const Vec2> points) {
   if (points.empty()) return {};
   WorldRect r{points[0], points[0]};
   for (const Vec2& p : points) {
@@ -159,7 +159,7 @@ std::vector<Vec2> SpriteRenderer::worldCorners() const {
 
 WorldRect SpriteRenderer::worldBounds() const { return WorldRect::around(worldCorners()); }
 
-void SpriteRenderer::collectDraw(std::vector<WorldDrawItem>& out) const {
+void SpriteRenderer::collectDraw(WorldDrawList& out) const {
   const Placement& pl = placement();
   const Vec2* c = pl.corners;
   Color32 col = Color32::from(sharedMaterial ? mulColor(sharedMaterial->color, color) : color);
@@ -167,16 +167,14 @@ void SpriteRenderer::collectDraw(std::vector<WorldDrawItem>& out) const {
   float vTop = flipY ? 1.f : 0.f, vBottom = 1.f - vTop;
   WorldVertex q[4] = {{c[0], col, {u0, vBottom}}, {c[1], col, {u1, vBottom}}, {c[2], col, {u1, vTop}},
                       {c[3], col, {u0, vTop}}};
-  WorldDrawItem item;
+  WorldDrawItem& item = out.add();
   item.texture = sharedMaterial && sharedMaterial->texture ? sharedMaterial->texture.id : sprite.id;
   Vec3 s = pl.scale;
   item.textureSize = {std::fabs(size.x * s.x), std::fabs(size.y * s.y)};
-  item.vertices.reserve(6);
   appendQuadTriangles(item.vertices, q);
   item.sortingOrder = sortingOrder;
   item.z = pl.z;
   item.mask = maskInteraction;
-  out.push_back(std::move(item));
 }
 
 // ------------------------------------------------------------------ SpriteMask
@@ -241,28 +239,36 @@ WorldRect ShapeRenderer::worldBounds() const {
   return WorldRect::around(outline);
 }
 
-void ShapeRenderer::collectDraw(std::vector<WorldDrawItem>& out) const {
+const ShapeRenderer::Mesh& ShapeRenderer::mesh() const {
+  if (mesh_.made && mesh_.shape == shape && mesh_.size == size && mesh_.points == points) return mesh_;
+  mesh_.made = true;
+  mesh_.shape = shape;
+  mesh_.size = size;
+  mesh_.points = points;
+  mesh_.triangles.clear();
   auto outline = localOutline();
-  if (outline.size() < 3) return;
-  std::vector<Vec2> tris;
-  triangulatePolygon(outline, tris);
-  if (tris.empty()) return;
-  WorldRect local = WorldRect::around(outline);
+  if (outline.size() >= 3) triangulatePolygon(outline, mesh_.triangles);
+  mesh_.bounds = WorldRect::around(outline);
+  return mesh_;
+}
+
+void ShapeRenderer::collectDraw(WorldDrawList& out) const {
+  const Mesh& m = mesh();
+  if (m.triangles.empty()) return;
+  const WorldRect& local = m.bounds;
   Vec2 ls = local.size();
   Color32 col = Color32::from(finalColor());
-  WorldDrawItem item;
+  WorldDrawItem& item = out.add();
   if (sharedMaterial) item.texture = sharedMaterial->texture.id;
   Vec3 s = transform().lossyScale();
   item.textureSize = {std::fabs(ls.x * s.x), std::fabs(ls.y * s.y)};
-  item.vertices.reserve(tris.size());
-  for (const Vec2& p : tris) {
+  for (const Vec2& p : m.triangles) {
     Vec2 uv{ls.x > 0 ? (p.x - local.min.x) / ls.x : 0.f, ls.y > 0 ? 1.f - (p.y - local.min.y) / ls.y : 0.f};
     item.vertices.push_back({transform().transformPoint({p.x, p.y, 0}).xy(), col, uv});
   }
   item.sortingOrder = sortingOrder;
   item.z = transform().position().z;
   item.mask = maskInteraction;
-  out.push_back(std::move(item));
 }
 
 // ------------------------------------------------------------------ Renderer
@@ -276,23 +282,63 @@ void Renderer::draw(Engine& engine) {
   if (everyFrame_) collect(engine);
 }
 
+WorldDrawItem& WorldDrawList::add() {
+  if (size_ == items_.size()) items_.emplace_back();
+  WorldDrawItem& item = items_[size_++];
+  item.texture.clear();
+  item.textureSize = {};
+  item.vertices.clear();
+  item.sortingOrder = 0;
+  item.z = 0;
+  item.order = 0;
+  item.mask = MaskInteraction::None;
+  return item;
+}
+
+void WorldDrawList::sort() {
+  index_.resize(size_);
+  for (uint32_t i = 0; i < size_; ++i) index_[i] = i;
+  std::sort(index_.begin(), index_.end(), [this](uint32_t ia, uint32_t ib) {
+    const WorldDrawItem &a = items_[ia], &b = items_[ib];
+    if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+    if (a.z != b.z) return a.z > b.z;
+    if (a.order != b.order) return a.order < b.order;
+    return ia < ib;
+  });
+  // Item i takes the one at index_[i], moved round cycle by cycle (the buffers change hands,
+  // none is made).
+  for (size_t i = 0; i < size_; ++i) {
+    if (index_[i] == i) continue;
+    WorldDrawItem held = std::move(items_[i]);
+    size_t j = i;
+    for (;;) {
+      size_t k = index_[j];
+      index_[j] = static_cast<uint32_t>(j);
+      if (k == i) {
+        items_[j] = std::move(held);
+        break;
+      }
+      items_[j] = std::move(items_[k]);
+      j = k;
+    }
+  }
+}
+
 void Renderer::collect(Engine& engine) {
   items_.clear();
   masks_.clear();
   uint64_t order = 0;
-  for (RenderComponent* rc : engine.findComponents<RenderComponent>()) {
+  engine.findComponents(renderers_);
+  for (RenderComponent* rc : renderers_) {
     ++order;
     if (!rc->isActiveAndEnabled()) continue;
     size_t first = items_.size();
     rc->collectDraw(items_);
     for (size_t i = first; i < items_.size(); ++i) items_[i].order = order;
   }
-  std::stable_sort(items_.begin(), items_.end(), [](const WorldDrawItem& a, const WorldDrawItem& b) {
-    if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
-    if (a.z != b.z) return a.z > b.z;
-    return a.order < b.order;
-  });
-  for (SpriteMask* m : engine.findComponents<SpriteMask>())
+  items_.sort();
+  engine.findComponents(spriteMasks_);
+  for (SpriteMask* m : spriteMasks_)
     if (m->isActiveAndEnabled()) masks_.push_back(m->worldBounds());
 }
 

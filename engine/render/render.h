@@ -6,7 +6,9 @@
 // World units throughout; y points up. Draw order: sortingOrder ascending, then farther first
 // (larger z), then creation order.
 
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +34,8 @@ struct WorldRect {
     return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
   }
   // The smallest rectangle around the points; empty (all zero) for none.
-  static WorldRect around(const std::vector<Vec2>& points);
+  static WorldRect around(std::span<const Vec2> points);
+  static WorldRect around(std::initializer_list<Vec2> points) { return around(std::span<const Vec2>(points.begin(), points.size())); }
   bool operator==(const WorldRect&) const = default;
 };
 
@@ -51,6 +54,26 @@ struct WorldDrawItem {
   float z = 0;
   uint64_t order = 0;  // creation order of the source, for stable ties
   MaskInteraction mask = MaskInteraction::None;
+};
+
+// This frame's world draw items. Items are kept from frame to frame (their vertex lists and
+// texture names keep their room), so a steady frame allocates nothing.
+class WorldDrawList {
+ public:
+  // A new item at the end, all fields at their defaults.
+  WorldDrawItem& add();
+  void clear() { size_ = 0; }
+  size_t size() const { return size_; }
+  WorldDrawItem& operator[](size_t i) { return items_[i]; }
+  std::span<const WorldDrawItem> items() const { return {items_.data(), size_}; }
+  // Into drawing order: sortingOrder ascending, then farther first, then creation order, and
+  // items of one source in the order they were added.
+  void sort();
+
+ private:
+  std::vector<WorldDrawItem> items_;  // the first size_ are this frame's
+  std::vector<uint32_t> index_;
+  size_t size_ = 0;
 };
 
 // Shared look of shape renderers, by id. Changing one changes every renderer that uses it.
@@ -86,7 +109,7 @@ class RenderComponent : public Component {
   // Bounds of what it draws this frame, world units.
   virtual WorldRect worldBounds() const = 0;
   // Appends this frame's geometry. Called only while active and enabled.
-  virtual void collectDraw(std::vector<WorldDrawItem>& out) const = 0;
+  virtual void collectDraw(WorldDrawList& out) const = 0;
 };
 
 // A picture on a rectangle of `size` world units (scaled by the transform), centred on the
@@ -106,7 +129,7 @@ class SpriteRenderer : public RenderComponent {
   std::shared_ptr<Material> getSharedMaterial() const override { return sharedMaterial; }
   void setSharedMaterial(std::shared_ptr<Material> m) override { sharedMaterial = std::move(m); }
   WorldRect worldBounds() const override;
-  void collectDraw(std::vector<WorldDrawItem>& out) const override;
+  void collectDraw(WorldDrawList& out) const override;
   // Corners in world units: bottom left, bottom right, top right, top left.
   std::vector<Vec2> worldCorners() const;
 
@@ -152,7 +175,20 @@ class ShapeRenderer : public RenderComponent {
   // Outline in local units, counter-clockwise.
   std::vector<Vec2> localOutline() const;
   WorldRect worldBounds() const override;
-  void collectDraw(std::vector<WorldDrawItem>& out) const override;
+  void collectDraw(WorldDrawList& out) const override;
+
+ private:
+  // The outline's triangles in local units, worked out again only when the shape changed.
+  struct Mesh {
+    bool made = false;
+    Shape shape = Box;
+    Vec2 size;
+    std::vector<Vec2> points;
+    std::vector<Vec2> triangles;
+    WorldRect bounds;  // of the outline
+  };
+  const Mesh& mesh() const;
+  mutable Mesh mesh_;
 };
 
 // Collects the world draw items every frame (in the drawing point of the frame).
@@ -166,7 +202,7 @@ class Renderer : public Subsystem {
   // Gathers and sorts the items now (the screenshot calls this outside a frame).
   void collect(Engine& engine);
 
-  const std::vector<WorldDrawItem>& items() const { return items_; }
+  std::span<const WorldDrawItem> items() const { return items_.items(); }
   // Rectangles of the active sprite masks at the last collection.
   const std::vector<WorldRect>& masks() const { return masks_; }
 
@@ -175,8 +211,10 @@ class Renderer : public Subsystem {
   bool collectsEveryFrame() const { return everyFrame_; }
 
  private:
-  std::vector<WorldDrawItem> items_;
+  WorldDrawList items_;
   std::vector<WorldRect> masks_;
+  std::vector<RenderComponent*> renderers_;
+  std::vector<SpriteMask*> spriteMasks_;
   bool everyFrame_ = true;
 };
 
