@@ -1,5 +1,6 @@
 #include "engine/ui/graphic.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -238,7 +239,9 @@ bool Graphic::rebuildIfNeeded() {
   put(s, metricsGeneration());
   if (auto* rt = rectTransform()) put(s, rt->rect());
   appendState(s);
-  for (auto* fx : object().getComponents<MeshEffect>()) {
+  for (auto& c : object().components()) {
+    auto* fx = typeMatch<MeshEffect>(c.get());
+    if (!fx || fx->destroyMarked()) continue;
     put(s, static_cast<const void*>(fx));
     put(s, fx->isActiveAndEnabled());
     if (const ComponentType* t = fx->type(); t && t->visit) {
@@ -304,10 +307,16 @@ std::vector<std::string> wrapLine(const std::string& line, float width, const st
 
 }  // namespace
 
-std::string Text::textureKey() const {
-  std::string key = "text:" + fontId() + "|" + std::to_string(drawnSize_);
-  for (auto& l : lines_) key += "|" + l;
-  return key;
+const std::string& Text::defaultFontId() {
+  static const std::string id = "fonts/default";
+  return id;
+}
+
+void Text::writeTextureKey(std::string& out) const {
+  out.assign("text:").append(fontId()).append("|");
+  char digits[16];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, drawnSize_).ptr);
+  for (auto& l : lines_) out.append("|").append(l);
 }
 
 void Text::appendState(std::string& out) const {

@@ -53,7 +53,13 @@ class Graphic : public Component {
   // Final vertices in local units around the pivot, as a triangle list; rebuilt first if needed.
   const std::vector<UIVertex>& vertices();
   // "sprite:<id>", "text:<key>", or "" for untextured.
-  virtual std::string textureKey() const = 0;
+  std::string textureKey() const {
+    std::string key;
+    writeTextureKey(key);
+    return key;
+  }
+  // The same into `out`, replacing what it held (its room is reused: a drawn frame allocates nothing).
+  virtual void writeTextureKey(std::string& out) const = 0;
 
   RectTransform* rectTransform() const { return object().getComponent<RectTransform>(); }
   // Multiplies the colour (pressed and disabled looks of buttons).
@@ -97,9 +103,10 @@ class Text : public Graphic {
   bool wrap = true;  // break lines that do not fit the rectangle's width
   bool shrinkToFit = false;  // scale a line wider than the rectangle down to its width
 
-  std::string textureKey() const override;
+  void writeTextureKey(std::string& out) const override;
   // Font id used for measuring and drawing ("fonts/default" when unset).
-  std::string fontId() const { return font ? font.id : std::string("fonts/default"); }
+  const std::string& fontId() const { return font ? font.id : defaultFontId(); }
+  static const std::string& defaultFontId();
   // The lines of the last rebuild (after wrapping) and their row height, in canvas units.
   const std::vector<std::string>& lines() const { return lines_; }
   float lineHeight() const { return lineHeight_; }
@@ -130,7 +137,10 @@ class Image : public Graphic {
 
   // Resizes the element to the sprite's natural size (nothing without a sprite).
   void setNativeSize();
-  std::string textureKey() const override { return sprite ? "sprite:" + sprite.id : std::string(); }
+  void writeTextureKey(std::string& out) const override {
+    out.clear();
+    if (sprite) out.append("sprite:").append(sprite.id);
+  }
 
  protected:
   void populateMesh(VertexHelper& vh) override;

@@ -12,9 +12,10 @@ namespace eng {
 namespace {
 
 // Depth first over the active objects below a canvas, in drawing order, with the clip that
-// UIMasks above each object impose. `fn(object, clip)` runs before the children.
+// UIMasks above each object impose. `fn(object, clip)` runs before the children. A hook may
+// reorder the children: each list is walked as a copy, kept on `stack` so nothing allocates.
 template <class F>
-void walk(Object& o, std::optional<Rect> clip, F& fn) {
+void walk(Object& o, std::optional<Rect> clip, F& fn, std::vector<Object*>& stack) {
   if (o.destroyed() || !o.activeInHierarchy()) return;
   fn(o, clip);
   std::optional<Rect> inner = clip;
@@ -24,8 +25,11 @@ void walk(Object& o, std::optional<Rect> clip, F& fn) {
       inner = clip ? clip->intersect(r) : r;
     }
   }
-  std::vector<Object*> kids = o.children();  // a hook may reorder them
-  for (Object* k : kids) walk(*k, inner, fn);
+  size_t begin = stack.size();
+  stack.insert(stack.end(), o.children().begin(), o.children().end());
+  size_t end = stack.size();
+  for (size_t i = begin; i < end; ++i) walk(*stack[i], inner, fn, stack);
+  stack.resize(begin);
 }
 
 enum : unsigned { kRoleGrid = 1, kRoleRect = 2, kRoleInteractive = 4, kRoleGraphic = 8, kRoleMask = 16 };
@@ -353,7 +357,7 @@ void UiSystem::handleKeys(Engine& engine) {
         auto fn = [&](Object& o, std::optional<Rect>) {
           if (endsWith(o.name(), rules.panelSuffix)) top = &o;
         };
-        walk(c->object(), std::nullopt, fn);
+        walk(c->object(), std::nullopt, fn, kids_);
       }
     if (top) {
       top->setActive(false);
@@ -417,7 +421,7 @@ void UiSystem::draw(Engine& engine) {
         if (local.empty()) continue;
         if (n == drawList_.size()) drawList_.emplace_back();
         UiDrawItem& item = drawList_[n++];
-        item.texture = g->textureKey();
+        g->writeTextureKey(item.texture);
         item.clip = clip;
         const Transform& t = o.transform();
         Vec3 pos = t.position(), scale = t.lossyScale();
@@ -440,7 +444,7 @@ void UiSystem::draw(Engine& engine) {
         }
       }
     };
-    walk(canvas->object(), std::nullopt, fn);
+    walk(canvas->object(), std::nullopt, fn, kids_);
   }
   drawList_.resize(n);
 }
