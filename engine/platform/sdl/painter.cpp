@@ -1,6 +1,7 @@
 #include "engine/platform/sdl/painter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -216,9 +217,8 @@ SDL_Texture* Painter::art(const std::string& id, Vec2 pixels) {
     w = std::max(1, static_cast<int>(std::lround(nat.x * kb)));
     h = std::max(1, static_cast<int>(std::lround(nat.y * kb)));
   }
-  auto key = std::make_pair(id, bucket);
-  if (auto it = art_.find(key); it != art_.end()) return it->second.get();
-  return art_.emplace(key, rasterise(id, *f, w, h)).first->second.get();
+  if (auto it = art_.find(std::tuple<std::string_view, int>(id, bucket)); it != art_.end()) return it->second.get();
+  return art_.emplace(std::tuple<std::string, int>(id, bucket), rasterise(id, *f, w, h)).first->second.get();
 }
 
 // Art drawn straight at a size it keeps is rasterised at exactly that size, so that the copy
@@ -228,7 +228,9 @@ SDL_Texture* Painter::exactArt(const std::string& id, int w, int h) {
   if (w <= 0 || h <= 0 || w > maxExactW_ || h > maxExactH_) return nullptr;
   const ArtFile* f = artFile(id);
   if (!f || !f->svg) return nullptr;
-  auto [it, fresh] = exact_.try_emplace(ExactKey{id, w, h});
+  auto it = exact_.find(std::tuple<std::string_view, int, int>(id, w, h));
+  const bool fresh = it == exact_.end();
+  if (fresh) it = exact_.try_emplace(ExactKey{id, w, h}).first;
   ExactEntry& e = it->second;
   // Due when asked in the frame before as well (or at once for a still picture); tried once,
   // so art the renderer refuses is not rasterised again every frame.
@@ -242,8 +244,11 @@ SDL_Texture* Painter::exactArt(const std::string& id, int w, int h) {
 }
 
 SDL_Texture* Painter::text(const UiDrawItem& item, float sx, float sy) {
-  std::string key = item.texture + "#" + std::to_string(std::lround(sx * 1000.f)) + "x" +
-                    std::to_string(std::lround(sy * 1000.f));
+  char digits[24];
+  textKey_.assign(item.texture).append("#");
+  textKey_.append(digits, std::to_chars(digits, digits + sizeof digits, std::lround(sx * 1000.f)).ptr).append("x");
+  textKey_.append(digits, std::to_chars(digits, digits + sizeof digits, std::lround(sy * 1000.f)).ptr);
+  const std::string& key = textKey_;
   auto it = text_.find(key);
   if (it == text_.end()) {
     SurfacePtr s(FontSet::instance().renderBlock(item.text, sx, sy));

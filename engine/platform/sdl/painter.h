@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -80,7 +81,19 @@ class Painter {
   bool stillPicture_ = false;
   const std::string* artId_ = nullptr;  // the art of the item being drawn, if any
   std::string uiArtId_;
-  std::map<std::string, ArtFile> files_;
+  std::map<std::string, ArtFile, std::less<>> files_;
+  // Art keys: an asset id and sizes. Found by a view of the id, so a lookup makes no string.
+  struct KeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return view(a) < view(b);
+    }
+    template <class Id, class... N>
+    static std::tuple<std::string_view, N...> view(const std::tuple<Id, N...>& k) {
+      return std::apply([](const Id& id, N... n) { return std::tuple<std::string_view, N...>(id, n...); }, k);
+    }
+  };
   using ExactKey = std::tuple<std::string, int, int>;
   struct ExactEntry {
     TexturePtr texture;
@@ -88,9 +101,9 @@ class Painter {
     bool tried = false;
   };
   int maxExactW_ = 4096, maxExactH_ = 4096;  // exact-size art at most, and what the renderer holds
-  std::map<ExactKey, ExactEntry> exact_;
+  std::map<ExactKey, ExactEntry, KeyLess> exact_;
   int targetW_ = 0, targetH_ = 0;
-  std::map<std::pair<std::string, int>, TexturePtr> art_;
+  std::map<std::tuple<std::string, int>, TexturePtr, KeyLess> art_;
   std::set<std::string> warned_;
   struct TextEntry {
     TexturePtr texture;
@@ -100,7 +113,8 @@ class Painter {
   };
   SDL_Texture* tintedText(TextEntry& e, SDL_Color c);
   TextEntry* curText_ = nullptr;  // the text item being drawn, if any
-  std::map<std::string, TextEntry> text_;
+  std::map<std::string, TextEntry, std::less<>> text_;
+  std::string textKey_;  // the text texture's name being looked up
   uint64_t frame_ = 0;
   std::vector<SDL_Vertex> verts_, loose_, clipped_, poly_, scratch_;
 };
