@@ -26,7 +26,11 @@ bool readNumber(const nlohmann::json& j, const std::string& key, const std::stri
   if (!j.contains(key)) return true;
   const auto& v = j[key];
   if (!v.is_number() || v.get<double>() < lo || v.get<double>() > hi) {
-    error = "field '" + path + "': " + (hi <= 1.f ? "expected a rate from 0 to 1" : "expected seconds, at least " + std::to_string(static_cast<int>(lo)));
+    error = "field '" + path + "': " +
+            (hi <= 1.f        ? "expected a rate from 0 to 1"
+             : hi < 1e9f      ? "expected seconds from " + std::to_string(static_cast<int>(lo)) + " to " +
+                                    std::to_string(static_cast<int>(hi))
+                              : "expected seconds, at least " + std::to_string(static_cast<int>(lo)));
     return false;
   }
   out = v.get<float>();
@@ -142,8 +146,9 @@ std::optional<AdConfig> parseAdConfig(const nlohmann::json& j, std::string& erro
   }
   if (!readNumber(j, "latency", "latency", 0, 1e9f, c.latency, error)) return std::nullopt;
   if (!readNumber(j, "displayFail", "displayFail", 0, 1, c.displayFail, error)) return std::nullopt;
-  if (!readNumber(j, "closeDelay", "closeDelay", 0, 1e9f, c.closeDelay, error)) return std::nullopt;
-  if (!readNumber(j, "rewardLength", "rewardLength", 0, 1e9f, c.rewardLength, error)) return std::nullopt;
+  // A full-screen ad holds the game while it is up: it may never hold it for long.
+  if (!readNumber(j, "closeDelay", "closeDelay", 0, kMaxAdSeconds, c.closeDelay, error)) return std::nullopt;
+  if (!readNumber(j, "rewardLength", "rewardLength", 0, kMaxAdSeconds, c.rewardLength, error)) return std::nullopt;
   if (!readNumber(j, "bannerRefresh", "bannerRefresh", 1, 1e9f, c.bannerRefresh, error)) return std::nullopt;
   if (j.contains("forced")) {
     const auto& f = j["forced"];
@@ -217,7 +222,10 @@ bool applyAdOverrides(AdConfig& config, std::string_view text, std::string& erro
         }
         c.fill[static_cast<int>(*fmt)] = f;
       }
-    } else if (key == "latency" || key == "closeDelay" || key == "rewardLength") {
+    } else if (key == "closeDelay" || key == "rewardLength") {
+      if (!parseFloat(value, f) || f < 0 || f > kMaxAdSeconds) return bad("seconds from 0 to 30");
+      (key == "closeDelay" ? c.closeDelay : c.rewardLength) = f;
+    } else if (key == "latency") {
       if (!parseFloat(value, f) || f < 0) return bad("seconds");
       (key == "latency" ? c.latency : key == "closeDelay" ? c.closeDelay : c.rewardLength) = f;
     } else if (key == "displayFail") {

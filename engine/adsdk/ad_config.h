@@ -21,6 +21,9 @@ constexpr int kFormatCount = 4;
 const char* formatName(AdFormat f);
 std::optional<AdFormat> formatFromName(std::string_view name);
 
+// Longest wait before an interstitial's close button, and longest rewarded ad, in seconds.
+inline constexpr float kMaxAdSeconds = 30.f;
+
 struct AdConfig {
   std::string sdkKey;                            // 86 of [A-Za-z0-9_-]
   std::array<std::string, kFormatCount> units;   // 16 lowercase hex digits each, all different

@@ -166,6 +166,13 @@ Object* Object::find(std::string_view path) const {
   return const_cast<Object*>(cur);
 }
 
+const std::string& Object::sourceFile() const {
+  static const std::string none;
+  for (const Object* o = this; o; o = o->parent_)
+    if (!o->sourceFile_.empty()) return o->sourceFile_;
+  return none;
+}
+
 std::string Object::path() const {
   std::string p = name_;
   for (const Object* o = parent_; o; o = o->parent_) p = o->name_ + "/" + p;

@@ -101,6 +101,10 @@ class Object : public Handleable {
   // "a/b/c" below this object.
   Object* find(std::string_view path) const;
   std::string path() const;
+  // The content file this object was built from (its own, or the nearest ancestor's: a template
+  // root or a scene root records it); empty for objects made in code. For messages.
+  void setSourceFile(std::string file) { sourceFile_ = std::move(file); }
+  const std::string& sourceFile() const;
   Engine& engine() const { return *engine_; }
   uint64_t id() const { return id_; }
   bool destroyed() const { return destroyMarked_; }
@@ -159,6 +163,7 @@ class Object : public Handleable {
 
   Engine* engine_;
   std::string name_;
+  std::string sourceFile_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
   uint64_t id_;

@@ -120,6 +120,7 @@ class TreeBuilder {
       tctx->file = lib_.templateFile(id);
       tctx->isTemplate = true;
       Object* o = buildObject(root, parent, tctx, parentPath, depth + 1);
+      o->setSourceFile(tctx->file);
       if (!name.empty()) o->setName(name);
       applyObjectProps(j, *o, ctx->file, path);
       if (!parent) ctx->roots.push_back(o);
@@ -470,6 +471,7 @@ class JsonTemplate : public ObjectTemplate {
       ctx->isTemplate = true;
       Object* root = b.buildObject(doc_["root"], parent, ctx, "", 0);
       b.applyFields();
+      if (root) root->setSourceFile(file_);
       return root;
     } catch (const LoadError& e) {
       b.discard();
@@ -567,6 +569,7 @@ void ContentLibrary::buildSceneFromJson(Engine& engine, const std::string& displ
     b.discard();
     throw;
   }
+  for (Object* r : ctx->roots) r->setSourceFile(display);
   // Creation runs in file order, depth first, once every field is set.
   for (Object* r : ctx->roots) engine.finishConstruction(r);
 }

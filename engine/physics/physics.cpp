@@ -340,7 +340,9 @@ b2Vec2 ShapeSink::place(Vec2 p) const {
 void ShapeSink::invalid(const std::string& why) {
   if (c_.warnedShape_) return;
   c_.warnedShape_ = true;
-  Log::error("Collider left out of the physics world: " + why, c_.object().path());
+  const Object& o = c_.object();
+  std::string where = o.sourceFile().empty() ? "" : o.sourceFile() + ": ";
+  Log::error(where + o.path() + ": collider left out of the physics world: " + why, o.path());
 }
 
 void ShapeSink::addFixture(const b2Shape& shape) {

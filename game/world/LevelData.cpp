@@ -44,6 +44,12 @@ RandomLevel parseLine(std::string_view line, size_t lineIndex) {
       continue;
     }
     if (value >= 0) level.roomsIndexes.push_back(value);  // negative values pad a line
+    if (level.roomsIndexes.size() > RandomLevelsData::kMaxRooms) {
+      // Every room is built at once: a record without bound would take all the memory there is.
+      eng::Log::error("VeggoStageId line " + std::to_string(lineIndex + 1) + ": more than " +
+                      std::to_string(RandomLevelsData::kMaxRooms) + " rooms; the record is refused");
+      return {};
+    }
   }
   return level;
 }

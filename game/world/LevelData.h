@@ -32,6 +32,8 @@ class RandomLevelsData {
  public:
   static constexpr std::string_view dataName = "RandomLevels";
   static constexpr std::string_view dataExtension = ".json";
+  // Most rooms one record may chain; a longer record is refused (an empty record in its place).
+  static constexpr size_t kMaxRooms = 64;
 
   // The export path, relative to the working directory (or to the base given to Save).
   static std::filesystem::path ExportPath();

@@ -270,6 +270,10 @@ TEST(AdConfigForm, MalformedValuesAreRefusedNamingTheField) {
       {"/displayFail", "often", "displayFail"},
       {"/forced/loads/1", "maybe", "forced.loads[1]"},
       {"/seed", -3, "seed"},
+      {"/closeDelay", 31, "closeDelay"},
+      {"/closeDelay", 1e30, "closeDelay"},
+      {"/rewardLength", 3600, "rewardLength"},
+      {"/rewardLength", -0.5, "rewardLength"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pointer);
@@ -298,6 +302,9 @@ TEST(AdConfigForm, CommandLineOverrides) {
       {"fill=2", false, "fill"},
       {"fill.poster=1", false, "poster"},
       {"latency=-1", false, "latency"},
+      {"closeDelay=30,rewardLength=0", true, ""},
+      {"closeDelay=1e9", false, "closeDelay"},
+      {"rewardLength=30.5", false, "rewardLength"},
       {"loads=nofill/maybe", false, "loads"},
       {"watch=sometimes", false, "watch"},
       {"colour=red", false, "colour"},

@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/io/scene_loader.h"
+#include "engine/physics/physics.h"
 
 using namespace eng;
 using nlohmann::json;
@@ -168,4 +169,32 @@ TEST_F(LoaderFixture, ATemplateThatContainsItselfStopsWithAnError) {
   EXPECT_EQ(e.objectCount(), 0u);
   ASSERT_FALSE(cap.texts(LogLevel::Error).empty());
   EXPECT_NE(cap.texts(LogLevel::Error)[0].find("templates nest too deep"), std::string::npos);
+}
+
+// A collider that cannot join the physics world (no area, even through a template placed in a
+// room) is named by the content file it came from and its object.
+TEST_F(LoaderFixture, AColliderErrorNamesTheFileAndTheObject) {
+  registerPhysicsComponents();
+  e.addSubsystem<Physics>();
+  write("templates/shelf.json",
+        tpl({{"name", "Shelf"},
+             {"children", {{{"name", "Board"}, {"components", {{{"type", "BoxCollider"}, {"fields", {{"size", {2, 0}}}}}}}}}}}));
+  write("templates/room.json", tpl({{"name", "Room"}, {"children", {{{"template", "shelf"}, {"name", "Shelf1"}}}}}));
+  write("scenes/Main.json",
+        scene({{{"name", "Floor"}, {"components", {{{"type", "BoxCollider"}, {"fields", {{"size", {0, 0}}}}}}}}}));
+  LogCapture log;
+  Object* room = e.instantiate(*lib->getTemplate("room"));
+  ASSERT_TRUE(room);
+  ASSERT_TRUE(e.loadSceneNow("Main"));
+  for (int i = 0; i < 3; ++i) e.frame(1 / 60.f);  // past a physics step
+  std::vector<std::string> errors = log.texts(LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u) << "the room went with the scene load; the scene's floor is left";
+  EXPECT_NE(errors[0].find("content/scenes/Main.json: Floor: collider left out"), std::string::npos) << errors[0];
+  log.clear();
+  room = e.instantiate(*lib->getTemplate("room"));
+  for (int i = 0; i < 3; ++i) e.frame(1 / 60.f);  // past a physics step
+  errors = log.texts(LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("content/templates/shelf.json: Room/Shelf1/Board: collider left out"), std::string::npos)
+      << errors[0];
 }

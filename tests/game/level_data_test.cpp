@@ -85,6 +85,32 @@ TEST_F(LevelListTest, ReadsRecordsLineByLine) {
   }
 }
 
+// Every room of a record is built at once, so a record may hold at most 64; a longer one (a
+// million rooms would take gigabytes) is refused and named, the others stay in their places.
+TEST_F(LevelListTest, ARecordOfMoreThanSixtyFourRoomsIsRefusedNamingItsLine) {
+  auto rooms = [](size_t n) {
+    std::string line;
+    for (size_t i = 0; i < n; ++i) line += (i ? "," : "") + std::to_string(i % 7);
+    return line;
+  };
+  std::string huge;
+  huge.reserve(2000000);
+  for (int i = 0; i < 1000000; ++i) huge += "3,";
+  eng::overrideTextResource("VeggoStageId", rooms(64) + "\n" + rooms(65) + "\n1,2\n" + huge + "\n" +
+                                                rooms(64) + ",-1,-1");
+  eng::LogCapture log;
+  Records r = indexesOf(RandomLevelsData::Load());
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0].size(), 64u);
+  EXPECT_TRUE(r[1].empty());
+  EXPECT_EQ(r[2], (std::vector<int32_t>{1, 2}));
+  EXPECT_TRUE(r[3].empty());
+  EXPECT_EQ(r[4].size(), 64u) << "padding does not count";
+  EXPECT_EQ(log.texts(eng::LogLevel::Error),
+            (std::vector<std::string>{"VeggoStageId line 2: more than 64 rooms; the record is refused",
+                                      "VeggoStageId line 4: more than 64 rooms; the record is refused"}));
+}
+
 TEST_F(LevelListTest, MissingResourceGivesEmptyListSilently) {
   eng::overrideTextResource("VeggoStageId", std::nullopt);
   eng::LogCapture log;
