@@ -26,6 +26,7 @@
 #include "engine/io/settings.h"
 #include "engine/platform/headless/runner.h"
 #include "engine/platform/sdl/platform.h"
+#include "engine/ui/ui.h"
 #include "game/GameSetup.h"
 #include "game/economy/EconomyKeys.h"
 #include "game/base/SettingsKeys.h"
@@ -333,6 +334,20 @@ std::string systemLocale() {
   return "";
 }
 
+// Builds the error screen over the failed scene, with the error's words; false if even that fails.
+bool showLoadError(eng::Engine& e, eng::ContentLibrary& content, const std::string& what) {
+  try {
+    content.buildScene(e, "LoadError");
+  } catch (const eng::LoadError& err) {
+    eng::Log::error(err.what());
+    return false;
+  }
+  eng::Object* detail = e.find("Canvas/Detail");
+  auto* text = detail ? detail->getComponent<eng::Text>() : nullptr;
+  if (text) text->text = what;
+  return text != nullptr;
+}
+
 std::string levelText() {
   if (auto* w = veggo::WorldControl::Instance.get()) return "level " + std::to_string(w->currentLevel);
   return "no level";
@@ -475,17 +490,19 @@ int main(int argc, char** argv) {
     sdk->configure(std::move(ads));
   }
 
-  // A scene that cannot be built ends the run: playing on in an empty world helps nobody.
+  // A scene that cannot be built ends the run: playing on in an empty world helps nobody. A
+  // window (and a screenshot) shows the error instead of vanishing.
   std::string failedScene;
   auto content = game.content;
-  engine.setSceneBuilder([content, &failedScene](eng::Engine& e, const std::string& name) {
+  const bool showErrors = !o.headless;
+  engine.setSceneBuilder([content, &failedScene, showErrors](eng::Engine& e, const std::string& name) {
     try {
       content->buildScene(e, name);
       return true;
     } catch (const eng::LoadError& err) {
       eng::Log::error(err.what());
       failedScene = name;
-      e.requestQuit();
+      if (!showErrors || !showLoadError(e, *content, err.what())) e.requestQuit();
       return false;
     }
   });
@@ -525,9 +542,8 @@ int main(int argc, char** argv) {
     eng::headless::run(engine, ro);
     int w = dev.screenWidth(), h = dev.screenHeight();
     std::string why;
-    if (!failedScene.empty()) {
-      rc = 1;
-    } else if (!eng::sdl::renderScreenshot(engine, o.screenshot, w, h, &why)) {
+    // A scene that failed still gives its picture: the error screen.
+    if (!eng::sdl::renderScreenshot(engine, o.screenshot, w, h, &why)) {
       std::fprintf(stderr, "veggo: could not write the screenshot '%s': %s\n", o.screenshot.c_str(), why.c_str());
       rc = 1;
     }

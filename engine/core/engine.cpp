@@ -453,7 +453,14 @@ bool Engine::loadSceneNow(const std::string& name) {
   if (!sceneBuilder_) {
     Log::error("No scene builder installed; cannot load scene " + name);
   } else {
-    ok = sceneBuilder_(*this, name);
+    buildingScene_ = true;
+    try {
+      ok = sceneBuilder_(*this, name);
+    } catch (...) {
+      buildingScene_ = false;
+      throw;
+    }
+    buildingScene_ = false;
   }
   for (auto& s : subsystems_) s->sceneLoaded(*this, name);
   return ok;

@@ -132,6 +132,9 @@ class Engine {
   // Bumped at every scene load; things made during a load remember it.
   uint64_t sceneLoadId() const { return sceneLoadId_; }
   bool sceneLoadPending() const { return !pendingScene_.empty(); }
+  // True while the scene builder runs: a component's creation may then refuse the whole scene
+  // with the builder's own error (the content library's LoadError), and nothing of it stays.
+  bool buildingScene() const { return buildingScene_; }
 
   // --- the frame
   void frame(float realDeltaSeconds);
@@ -251,6 +254,7 @@ class Engine {
   std::string pendingScene_;
   std::string sceneName_;
   uint64_t sceneLoadId_ = 0;
+  bool buildingScene_ = false;
   uint64_t nextId_ = 1;
   uint64_t stamp_ = 0;
   int targetFrameRate_ = 60;

@@ -570,8 +570,15 @@ void ContentLibrary::buildSceneFromJson(Engine& engine, const std::string& displ
     throw;
   }
   for (Object* r : ctx->roots) r->setSourceFile(display);
-  // Creation runs in file order, depth first, once every field is set.
-  for (Object* r : ctx->roots) engine.finishConstruction(r);
+  // Creation runs in file order, depth first, once every field is set. A component that finds
+  // the scene cannot be built whole (a level without all its rooms) stops the load the same way:
+  // the scene goes, before any first frame.
+  try {
+    for (Object* r : ctx->roots) engine.finishConstruction(r);
+  } catch (const LoadError&) {
+    for (Object* r : ctx->roots) engine.destroy(r);
+    throw;
+  }
 }
 
 void ContentLibrary::install(Engine& engine) {

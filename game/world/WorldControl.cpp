@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
+#include "engine/io/scene_loader.h"
 #include "engine/io/settings.h"
 #include "game/base/UI.h"
 
@@ -41,7 +42,32 @@ void WorldControl::onCreate() {
   Rooms.clear();
   randomLevels = RandomLevelsData::Load();
   checkFinishRoomTemplate();
+  // A level that cannot be built whole is a load error of the scene (refuseLevel), never a
+  // free win on what was left of it.
+  buildingScene_ = engine().buildingScene();
   SetupScene();
+  buildingScene_ = false;
+}
+
+void WorldControl::refuseLevel(const std::string& field, const std::string& why) {
+  std::string what = "level " + std::to_string(currentLevel) + " cannot be built whole: " + why;
+  if (buildingScene_) {
+    buildingScene_ = false;
+    throw eng::LoadError(object().sourceFile(), object().path(), field, what);
+  }
+  // A rebuild during play (a restart) of rooms that built before: only said.
+  eng::Log::error("WorldControl: " + what, object().name());
+}
+
+eng::Object* WorldControl::spawnWholeRoom(const eng::TemplateRef& tpl, const std::string& field) {
+  eng::Object* o = spawnRoom(tpl);
+  if (!o || !o->getComponent<RoomDef>()) {
+    if (o) engine().destroy(o);
+    refuseLevel(field, "the room template '" + tpl.id + "' did not build" + (o ? " (it has no RoomDef)" : "") +
+                           "; see the error above");
+    return nullptr;
+  }
+  return o;
 }
 
 // ---------------------------------------------------------------- assembly
@@ -61,10 +87,11 @@ void WorldControl::SetupRegularScene(bool) {
   const int n = static_cast<int>(roomsTemplates.size());
   RoomDef* levelRoom = nullptr;
   if (n == 0) {
-    eng::Log::error("WorldControl: roomsTemplates is empty; the level has only the finish room", object().name());
+    refuseLevel("roomsTemplates", "roomsTemplates is empty");
   } else {
     int index = std::clamp(currentLevel, 0, n - 1);
-    eng::Object* room = spawnRoom(roomsTemplates[static_cast<size_t>(index)]);
+    eng::Object* room =
+        spawnWholeRoom(roomsTemplates[static_cast<size_t>(index)], "roomsTemplates[" + std::to_string(index) + "]");
     if (room)
       if (auto* r = room->getComponent<RoomDef>()) r->ShowSpawnPoint();
     levelRoom = addRoom(room);
@@ -101,7 +128,9 @@ void WorldControl::SetupRandomScene(bool) {
   const auto& templates = RandomRoomsTemplates();
   RoomDef* last = nullptr;
   for (int32_t k : buildableIndexes(static_cast<size_t>(recordIndex)))
-    if (RoomDef* r = addRoom(spawnRoom(templates[static_cast<size_t>(k)]))) last = r;
+    if (RoomDef* r = addRoom(spawnWholeRoom(templates[static_cast<size_t>(k)],
+                                            "randomRooms.templates[" + std::to_string(k) + "]")))
+      last = r;
   if (!last) {
     fallBack("level record " + std::to_string(recordIndex) + " has no room to build");
     return;
@@ -164,7 +193,7 @@ RoomDef* WorldControl::addRoom(eng::Object* room) {
   return r;
 }
 
-void WorldControl::AddEmptyRoom() { addRoom(spawnRoom(emptyRoomTemplate)); }
+void WorldControl::AddEmptyRoom() { addRoom(spawnWholeRoom(emptyRoomTemplate, "emptyRoomTemplate")); }
 
 void WorldControl::AddRoomWithoutPool(eng::Object* room) { addRoom(room); }
 

@@ -49,6 +49,9 @@ class WorldControl : public eng::Component {
   void onCreate() override;
 
   void SetupScene();
+  // The level cannot be built whole: while the scene is built this throws the scene's load error
+  // (naming this component's file, object and `field`); later it only logs.
+  void refuseLevel(const std::string& field, const std::string& why);
   void SetupRegularScene(bool isContinue);  // isContinue changes nothing
   void SetupRandomScene(bool isContinue);
   void ClearWorld();
@@ -69,6 +72,9 @@ class WorldControl : public eng::Component {
 
  private:
   eng::Object* spawnRoom(const eng::TemplateRef& tpl);
+  // spawnRoom for a room the level needs: one that does not build refuses the level.
+  eng::Object* spawnWholeRoom(const eng::TemplateRef& tpl, const std::string& field);
+  bool buildingScene_ = false;
   RoomDef* addRoom(eng::Object* room);
   // Valid room indexes of a record; logs the ones it drops.
   std::vector<int32_t> buildableIndexes(size_t recordIndex) const;

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/picture.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
@@ -189,6 +190,60 @@ TEST(CommandLine, ContentFolderGoodAndBroken) {
   EXPECT_EQ(c.exitCode, 1);
   EXPECT_NE(c.err.find("content/scenes/Main.json: -: not valid JSON"), std::string::npos) << c.err;
   EXPECT_NE(c.err.find("veggo: the scene \"Main\" could not be loaded"), std::string::npos) << c.err;
+}
+
+// A level missing a room (a template that does not build, art that is not there) is a load error:
+// exit 1 with the file, object and field named, nothing written, and a picture of the error
+// instead of the level; never a free win on what was left.
+TEST(CommandLine, ALevelThatCannotBeBuiltWholeIsALoadError) {
+  fs::path d = scratch("unbuilt");
+  auto breakTemplate = [](const fs::path& file) {
+    std::string t = readFile(file);
+    size_t at = t.find("\"startPoint\"");
+    ASSERT_NE(at, std::string::npos) << file;
+    std::ofstream(file, std::ios::trunc) << t.insert(at, "\"noSuchField\": 1, ");
+  };
+  fs::path badRoom = copyContent(d / "badroom");
+  breakTemplate(badRoom / "templates" / "rooms" / "Level01.json");
+  fs::path noArt = copyContent(d / "noart");
+  fs::remove(noArt / "art" / "room" / "backdrop.svg");
+  fs::path badRandom = copyContent(d / "badrandom");
+  for (auto& f : fs::directory_iterator(badRandom / "templates" / "rooms"))
+    if (f.path().filename().string().rfind("Random", 0) == 0) breakTemplate(f.path());
+  struct Case {
+    const char* name;
+    fs::path content;
+    std::string level;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"a room template with an unknown field", badRoom, "0",
+       {"content/templates/rooms/Level01.json: /Level01: RoomDef.noSuchField",
+        "content/scenes/Main.json: World: roomsTemplates[0]: level 0 cannot be built whole"}},
+      {"no art/room/backdrop.svg", noArt, "2", {"no asset 'art/room/backdrop'", "emptyRoomTemplate"}},
+      {"a room of the level list", badRandom, "40", {"randomRooms.templates[", "level 40 cannot be built whole"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path trace = d / ("t" + std::to_string(n) + ".jsonl");
+    fs::path data = d / ("data" + std::to_string(n++));
+    CliRun r = runVeggo({"--headless", "--content", c.content.string(), "--data-dir", data.string(), "--set",
+                         "currentlevel=" + c.level, "--until", "finish", "--frames", "600", "--trace", trace.string()},
+                        d);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    for (const std::string& words : c.said) EXPECT_NE(r.err.find(words), std::string::npos) << words << "\n" << r.err;
+    EXPECT_NE(r.err.find("veggo: the scene \"Main\" could not be loaded"), std::string::npos) << r.err;
+    int writes = 0;
+    for (auto& line : lines(readFile(trace))) writes += line.find("\"type\":\"setting\"") != std::string::npos;
+    EXPECT_EQ(writes, 1) << "only the --set: no coins, no level, no skin";
+  }
+  CliRun shot = runVeggo({"--content", noArt.string(), "--data-dir", (d / "shot").string(), "--screenshot", "err.png",
+                          "--at", "1"},
+                         d);
+  EXPECT_EQ(shot.exitCode, 1) << shot.err;
+  testing_support::Picture pic(d / "err.png");
+  ASSERT_TRUE(pic.s) << "the error screen is drawn";
+  EXPECT_EQ(pic.rgb(pic.s->w / 2, pic.s->h / 10), 0x3b2a2au) << "the error screen's background";
 }
 
 // The console shows warnings, errors and the run's own lines; the game's informational lines
