@@ -28,10 +28,10 @@ int depthOf(const Object& o) {
 }
 }  // namespace
 
-PhysicsWorld::PhysicsWorld() : world_(b2Vec2(0.f, -9.81f)) { world_.SetContactListener(this); }
+PhysicsWorld::PhysicsWorld() : world_(std::make_unique<b2World>(b2Vec2(0.f, -9.81f))) { world_->SetContactListener(this); }
 
 PhysicsWorld::~PhysicsWorld() {
-  world_.SetContactListener(nullptr);
+  world_->SetContactListener(nullptr);
   // Components outlive us only if the engine is torn down oddly; leave them harmless.
   for (auto* b : bodies_) {
     b->body_ = nullptr;
@@ -69,7 +69,7 @@ void PhysicsWorld::addBody(PhysicsBody& pb) {
     Log::warning("PhysicsBody mass must be positive; using 1", pb.object().path());
     pb.mass_ = 1.f;
   }
-  pb.body_ = world_.CreateBody(&def);
+  pb.body_ = world_->CreateBody(&def);
   pb.seenStamp_ = t.hierarchyStamp();
   pb.lastPos_ = {p.x, p.y};
   pb.lastAngle_ = def.angle;
@@ -95,7 +95,7 @@ void PhysicsWorld::removeBody(PhysicsBody& pb) {
     queue(*c);  // finds its next host at the next sync (if still active)
   }
   wakeTouching(pb.body_);
-  world_.DestroyBody(pb.body_);
+  world_->DestroyBody(pb.body_);
   pb.body_ = nullptr;
   pb.velocity_ = {};
   pb.angularVelocity_ = 0.f;
@@ -213,7 +213,7 @@ StaticAnchor* PhysicsWorld::anchorFor(Object& o) {
   def.position.Set(p.x, p.y);
   def.angle = zAngle(t.rotation());
   def.userData.pointer = reinterpret_cast<uintptr_t>(a.get());
-  a->body = world_.CreateBody(&def);
+  a->body = world_->CreateBody(&def);
   a->seenStamp = t.hierarchyStamp();
   StaticAnchor* raw = a.get();
   anchors_.push_back(std::move(a));
@@ -222,7 +222,7 @@ StaticAnchor* PhysicsWorld::anchorFor(Object& o) {
 }
 
 void PhysicsWorld::destroyAnchor(StaticAnchor* a) {
-  world_.DestroyBody(a->body);
+  world_->DestroyBody(a->body);
   anchorByObject_.erase(a->object->id());
   anchors_.erase(std::remove_if(anchors_.begin(), anchors_.end(), [a](auto& p) { return p.get() == a; }),
                  anchors_.end());
@@ -498,12 +498,12 @@ void PhysicsWorld::validate(const Engine& engine, std::vector<std::string>& prob
   if (engine_ && engine_ != &engine) problems.push_back("physics: the world serves another engine");
   size_t anchored = 0;
   for (const auto& a : anchors_) anchored += a->body != nullptr;
-  if (static_cast<size_t>(world_.GetBodyCount()) < bodies_.size() + anchored)
+  if (static_cast<size_t>(world_->GetBodyCount()) < bodies_.size() + anchored)
     problems.push_back("physics: fewer bodies in the world than bodies and anchors");
   for (const PhysicsBody* pb : bodies_) {
     const b2Body* b = pb->body_;
     const std::string who = "physics: the body of '" + pb->object().path() + "'";
-    if (!b || b->GetWorld() != &world_) {
+    if (!b || b->GetWorld() != world_.get()) {
       problems.push_back(who + " is not in the world");
       continue;
     }
@@ -558,7 +558,7 @@ void PhysicsWorld::step(Engine& engine, float dt) {
   bool moved = engine.nextStamp() != stampMark_ + 1;
   sync(moved);
   applyMoves(dt);
-  world_.Step(dt, kVelocityIterations, kPositionIterations);
+  world_->Step(dt, kVelocityIterations, kPositionIterations);
   finishMoves();
   for (auto* pb : bodies_) {
     b2Body* b = pb->body_;
@@ -583,11 +583,19 @@ void PhysicsWorld::sceneUnloaded() {
   eventCount_ = 0;  // what is left refers to the old scene (or is read through dead handles)
   // Anything left that no component owns was made by hand through world(): drop it.
   std::vector<b2Body*> strays;
-  for (b2Body* b = world_.GetBodyList(); b; b = b->GetNext())
+  for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext())
     if (b->GetUserData().pointer == 0) strays.push_back(b);
   if (!strays.empty()) {
     Log::warning("Physics: removing " + std::to_string(strays.size()) + " bodies made outside the scene");
-    for (auto* b : strays) world_.DestroyBody(b);
+    for (auto* b : strays) world_->DestroyBody(b);
+  }
+  // An empty world starts anew, so a scene plays the same whatever scenes came before it: the
+  // broad phase hands out proxies in an order that remembers every body it ever held.
+  if (world_->GetBodyCount() == 0) {
+    b2Vec2 g = world_->GetGravity();
+    world_->SetContactListener(nullptr);
+    world_ = std::make_unique<b2World>(g);
+    world_->SetContactListener(this);
   }
 }
 

@@ -100,8 +100,8 @@ class PhysicsWorld : public b2ContactListener {
   PhysicsWorld();
   ~PhysicsWorld() override;
 
-  b2World& world() { return world_; }
-  bool locked() const { return world_.IsLocked(); }
+  b2World& world() { return *world_; }
+  bool locked() const { return world_->IsLocked(); }
 
   // --- called by the components
   void addBody(PhysicsBody& b);
@@ -153,7 +153,7 @@ class PhysicsWorld : public b2ContactListener {
   static void wakeTouching(b2Body* b);
   void wakeTouching(Collider& c);
 
-  b2World world_;
+  std::unique_ptr<b2World> world_;
   Engine* engine_ = nullptr;
   std::vector<PhysicsBody*> bodies_;
   std::vector<Collider*> colliders_;
