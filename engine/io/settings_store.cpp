@@ -549,6 +549,17 @@ struct SettingsStore::Impl {
     health = Health::Ok;
   }
 
+  bool sameAsStored(std::string_view key, const SettingValue& v) const {
+    Stored cur = read(key);
+    if (cur.state != Stored::State::Ok || cur.value.type != v.type) return false;
+    switch (v.type) {
+      case SettingValue::Type::Int: return cur.value.i == v.i;
+      case SettingValue::Type::Float: return std::memcmp(&cur.value.f, &v.f, sizeof v.f) == 0;  // -0 is not 0 here
+      case SettingValue::Type::String: return cur.value.s == v.s;
+    }
+    return false;
+  }
+
   Stored read(std::string_view key) const {
     Stored out;
     if (auto w = waiting.find(key); w != waiting.end()) {
@@ -657,6 +668,13 @@ struct SettingsStore::Impl {
     if (!waiting.empty()) {
       waiting[op.key] = std::move(op.value);
       retryWaiting();
+      return;
+    }
+    // A value stored again as it is leaves the file alone: the game rewrites its coins and skin
+    // at every start, and a save that nothing changed should stay the same file. (A store that
+    // failed to write still tries, to learn whether writes get through again.)
+    if (op.value && health != Health::Full && health != Health::Failing && sameAsStored(op.key, *op.value)) {
+      notify(op, true);
       return;
     }
     beforeCommit();
@@ -900,6 +918,15 @@ void SettingsStore::clear() {
     }
   }
   for (const std::string& k : gone) impl_->notifyDelete(k);
+}
+
+std::vector<std::pair<std::string, SettingValue>> SettingsStore::values() const {
+  std::vector<std::pair<std::string, SettingValue>> out;
+  for (auto& k : keys()) {
+    Stored st = impl_->read(k);
+    if (st.state == Stored::State::Ok) out.emplace_back(k, std::move(st.value));
+  }
+  return out;
 }
 
 std::vector<std::string> SettingsStore::keys() const {

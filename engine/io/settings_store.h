@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -84,6 +85,8 @@ class SettingsStore {
   void flush();
   void clear();  // removes every key (tests, tools)
   std::vector<std::string> keys() const;  // sorted by byte value
+  // Every readable value with its stored type, sorted by key; damaged rows are left out.
+  std::vector<std::pair<std::string, SettingValue>> values() const;
 
   // Observers for the headless trace. The write listener is called after each successful set
   // (also when the value did not change); the delete listener after remove() or clear() took a
