@@ -93,6 +93,18 @@ class AdSdk : public Subsystem {
   void configure(AdConfig config);
   const AdConfig& config() const { return config_; }
 
+  // The network's whole state (its settings without the key, its random source, the answers on
+  // the way, the views and the ad on screen) as JSON, and putting such a state back, so an
+  // attempt played again gets the answers it got. A state that does not read as one is
+  // refused with `error` naming the field, and nothing changes.
+  nlohmann::json saveState() const;
+  bool restoreState(const nlohmann::json& state, std::string& error);
+
+  // While held (a demo is playing), calls do nothing and write no trace, nothing is answered and
+  // no ad is drawn; the state is as it was when the hold ends.
+  void setHeld(bool held) { held_ = held; }
+  bool held() const { return held_; }
+
   // --- set-up
   void setSdkKey(std::string key);
   // Raises `initialized` (next frame). Without a valid key it logs why and still answers.
@@ -128,12 +140,14 @@ class AdSdk : public Subsystem {
 
   void lateFrame(Engine& engine) override;
 
+  struct Impl;  // named by the state helpers of adsdk.cpp
+
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
   AdConfig config_;
   std::string sdkKey_;  // handed over by the game; never logged or traced
   bool initialized_ = false;
+  bool held_ = false;
 };
 
 }  // namespace eng::ads

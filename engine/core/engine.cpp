@@ -563,6 +563,13 @@ bool Engine::isInvoking(const Component& owner, std::string_view op) const {
   return false;
 }
 
+std::vector<Engine::PendingInvoke> Engine::pendingInvokes(const Component& owner) const {
+  std::vector<PendingInvoke> out;
+  for (auto& e : invokes_)
+    if (!e->dead && e->ownerRaw == &owner && !e->fn) out.push_back({e->op, e->due - time_.time(), e->repeat});
+  return out;
+}
+
 void Engine::runInvokes() {
   size_t n = invokes_.size();
   for (size_t i = 0; i < n && i < invokes_.size(); ++i) {

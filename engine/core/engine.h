@@ -163,6 +163,13 @@ class Engine {
   void invoke(Component& owner, std::function<void()> fn, float delay);
   void cancelInvoke(Component& owner, std::string_view op);
   bool isInvoking(const Component& owner, std::string_view op) const;
+  // The named delayed calls waiting on `owner` with their seconds left, in the order they run.
+  struct PendingInvoke {
+    std::string op;
+    double left = 0;
+    float repeat = 0;
+  };
+  std::vector<PendingInvoke> pendingInvokes(const Component& owner) const;
 
   // Called by Object/Component; not for game code.
   void onActiveChanged(Object& o, bool wasActive);

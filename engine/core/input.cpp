@@ -22,11 +22,13 @@ bool isKeyName(std::string_view n) {
 }
 
 void Input::keyDown(const std::string& key) {
+  if (observer_ && !observer_({InputRecord::Kind::KeyDown, key, {}})) return;
   if (keysHeldBack_) return;
   if (held_.insert(key).second) pressed_.insert(key);
 }
 
 void Input::keyUp(const std::string& key) {
+  if (observer_ && !observer_({InputRecord::Kind::KeyUp, key, {}})) return;
   if (held_.erase(key)) released_.insert(key);
 }
 

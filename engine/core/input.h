@@ -23,8 +23,20 @@ struct PointerEvent {
 // window maps, and the gamepad buttons.
 bool isKeyName(std::string_view name);
 
+// One input as it reached the game, for a recorder: a key going down or up, a pointer event, or
+// a named tap.
+struct InputRecord {
+  enum class Kind { KeyDown, KeyUp, Pointer, Tap } kind = Kind::KeyDown;
+  std::string name;  // key or object name
+  PointerEvent pointer{PointerEvent::Kind::Press, {}, 0};
+};
+
 class Input {
  public:
+  // Told of every key, pointer event and tap as it is handed in (before any holding back), so
+  // a recorder sees what a player or a script did; an observer that returns false keeps the
+  // input from the game (a replay plays its own). One observer per input.
+  void setObserver(std::function<bool(const InputRecord&)> f) { observer_ = std::move(f); }
   void keyDown(const std::string& key);
   void keyUp(const std::string& key);
   // While keys are held back (a view over the game has the input), the game sees no key: the
@@ -36,7 +48,10 @@ class Input {
   bool pressedThisFrame(const std::string& key) const { return pressed_.count(key) != 0; }
   bool releasedThisFrame(const std::string& key) const { return released_.count(key) != 0; }
 
-  void pushPointer(PointerEvent e) { pointer_.push_back(e); }
+  void pushPointer(PointerEvent e) {
+    if (observer_ && !observer_({InputRecord::Kind::Pointer, {}, e})) return;
+    pointer_.push_back(e);
+  }
   // The UI takes the queued pointer events at the start of the frame.
   std::vector<PointerEvent> takePointerEvents() { return std::exchange(pointer_, {}); }
   bool hasPointerEvents() const { return !pointer_.empty(); }
@@ -45,7 +60,10 @@ class Input {
   // active, interactable button exists. The UI installs the handler.
   void setTapHandler(std::function<bool(const std::string&)> h) { tap_ = std::move(h); }
   bool tap(const std::string& objectName) { return tap_ ? tap_(objectName) : false; }
-  void queueTap(const std::string& objectName) { taps_.push_back(objectName); }
+  void queueTap(const std::string& objectName) {
+    if (observer_ && !observer_({InputRecord::Kind::Tap, objectName, {}})) return;
+    taps_.push_back(objectName);
+  }
   std::vector<std::string> takeTaps() { return std::exchange(taps_, {}); }
   // Queued taps that found no button to press (the UI counts them), since the start.
   void countRefusedTap() { ++refusedTaps_; }
@@ -62,6 +80,7 @@ class Input {
   std::vector<PointerEvent> pointer_;
   std::vector<std::string> taps_;
   std::function<bool(const std::string&)> tap_;
+  std::function<bool(const InputRecord&)> observer_;
   int refusedTaps_ = 0;
   bool keysHeldBack_ = false;
 };

@@ -24,6 +24,22 @@ class Time {
   int64_t frameCount() const { return frameCount_; }
   bool inPhysicsStep() const { return inPhysicsStep_; }
 
+  // Everything the clock carries from frame to frame, so a run can be put back on the same
+  // timeline (the physics step phase included) and play on exactly as before.
+  struct State {
+    float delta = 0, unscaledDelta = 0, timeScale = 1;
+    double time = 0, realTime = 0, physicsTime = 0, physicsAccumulator = 0;
+    int64_t frameCount = 0;
+  };
+  State state() const {
+    return {delta_, unscaledDelta_, timeScale_, time_, realTime_, physicsTime_, physicsAccumulator_, frameCount_};
+  }
+  void setState(const State& s) {
+    delta_ = s.delta, unscaledDelta_ = s.unscaledDelta, timeScale_ = s.timeScale;
+    time_ = s.time, realTime_ = s.realTime, physicsTime_ = s.physicsTime, physicsAccumulator_ = s.physicsAccumulator;
+    frameCount_ = s.frameCount;
+  }
+
  private:
   friend class Engine;
   float delta_ = 0, unscaledDelta_ = 0, timeScale_ = 1;

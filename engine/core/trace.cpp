@@ -10,6 +10,7 @@ struct SinkSlot {
   static constexpr bool kInherited = true;
   Trace::Sink sink;
   std::vector<std::string> types;
+  std::function<void(const std::string&)> watcher;
 };
 SinkSlot& slot() { return Context::current().state<SinkSlot>(); }
 }  // namespace
@@ -23,6 +24,7 @@ bool Trace::wants(std::string_view type) {
 }
 
 void Trace::emit(const std::string& type, nlohmann::json fields) {
+  if (slot().watcher) slot().watcher(type);
   if (wants(type)) slot().sink(type, std::move(fields));
 }
 
@@ -31,4 +33,8 @@ void Trace::setSink(Sink s, std::vector<std::string> types) {
   slot().types = std::move(types);
 }
 
+}  // namespace eng
+
+namespace eng {
+void Trace::setWatcher(std::function<void(const std::string&)> w) { slot().watcher = std::move(w); }
 }  // namespace eng

@@ -23,6 +23,8 @@ class Trace {
   static void emit(const std::string& type, nlohmann::json fields = nlohmann::json::object());
   // `types` empty: every type.
   static void setSink(Sink sink, std::vector<std::string> types = {});
+  // Told the type of every record emitted, with a sink or without (a recorder noting a finish).
+  static void setWatcher(std::function<void(const std::string& type)> watcher);
 };
 
 }  // namespace eng

@@ -43,6 +43,10 @@ class MAXAdManager : public SingletonComponent<MAXAdManager> {
   bool InterstitialStarted() const { return interstitialStarted_; }
   // The same for the latest ShowRewardedAd(): false when no rewarded ad was ready.
   bool RewardedStarted() const { return rewardedStarted_; }
+  // A replay's start puts these back as they were.
+  void setInterstitialStarted(bool started) { interstitialStarted_ = started; }
+  void setRewardedStarted(bool started) { rewardedStarted_ = started; }
+  bool isSetUp() const { return setUp_; }
 
   void onFirstFrame() override;
   void onFrame() override;

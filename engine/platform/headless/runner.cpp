@@ -131,12 +131,15 @@ TraceWriter::TraceWriter(const std::filesystem::path& file) { out_ = std::fopen(
 
 TraceWriter::~TraceWriter() { close(); }
 
+void TraceWriter::uninstall() {
+  if (!installed_) return;
+  Trace::setSink({});
+  Log::removeSink(logSink_);
+  installed_ = false;
+}
+
 bool TraceWriter::close() {
-  if (installed_) {
-    Trace::setSink({});
-    Log::removeSink(logSink_);
-    installed_ = false;
-  }
+  uninstall();
   if (!out_) return false;
   if (std::fflush(out_) != 0 || std::ferror(out_)) writeFailed_ = true;
   if (std::fclose(out_) != 0) writeFailed_ = true;
@@ -147,8 +150,10 @@ bool TraceWriter::close() {
 void TraceWriter::write(const std::string& type, const nlohmann::json& fields) {
   if (!out_) return;
   nlohmann::ordered_json line;
-  line["frame"] = engine_ ? engine_->time().frameCount() : 0;
-  line["t"] = engine_ ? std::round(engine_->time().time() * 1e6) / 1e6 : 0.0;
+  // Times are whole microseconds, so a line counted from an origin reads the same as the
+  // original line with the origin taken off.
+  line["frame"] = engine_ ? engine_->time().frameCount() - originFrame_ : 0;
+  line["t"] = engine_ ? static_cast<double>(std::llround(engine_->time().time() * 1e6) - originMicros_) / 1e6 : 0.0;
   line["type"] = type;
   for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
   std::string s = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -157,6 +162,11 @@ void TraceWriter::write(const std::string& type, const nlohmann::json& fields) {
   // The first line goes out at once, so a file that takes no data shows before the run.
   if (!wroteLine_ && std::fflush(out_) != 0) writeFailed_ = true;
   wroteLine_ = true;
+}
+
+void TraceWriter::setOrigin(int64_t frame, double time) {
+  originFrame_ = frame;
+  originMicros_ = std::llround(time * 1e6);
 }
 
 void TraceWriter::install() {
@@ -211,7 +221,8 @@ RunResult run(Engine& engine, const RunOptions& o) {
         case ScriptEvent::Kind::Release: in.pushPointer({PointerEvent::Kind::Release, ev.pos, 0}); break;
       }
     }
-    engine.frame(kFrameTime);
+    if (o.beforeFrame) o.beforeFrame(engine);
+    engine.frame(o.frameLength ? o.frameLength(kFrameTime) : kFrameTime);
     ++r.frames;
     bool stop = false;
     switch (o.until.kind) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,12 +53,16 @@ class TraceWriter {
   void attach(Engine& engine) { engine_ = &engine; }
   ~TraceWriter();
   bool ok() const { return out_ != nullptr && !writeFailed_; }
+  // Lines count frames and times from this point on (a replayed attempt starts at its own 0).
+  void setOrigin(int64_t frame, double time);
   void write(const std::string& type, const nlohmann::json& fields);
   // Flushes and closes the file; false when any write or the close failed (a full disk, a
   // file that takes no data).
   bool close();
   // Installs itself as the trace sink and adds a log sink writing "log" lines.
   void install();
+  // Takes no more lines (the file stays open until close()).
+  void uninstall();
 
  private:
   Engine* engine_ = nullptr;
@@ -66,6 +71,8 @@ class TraceWriter {
   bool installed_ = false;
   bool writeFailed_ = false;
   bool wroteLine_ = false;
+  int64_t originFrame_ = 0;
+  int64_t originMicros_ = 0;
 };
 
 struct RunOptions {
@@ -73,6 +80,10 @@ struct RunOptions {
   StopCondition until;
   std::optional<int64_t> frames;
   int64_t maxFrames = 60 * 60 * 10;  // ten minutes of frames when nothing else stops the run
+  // Called before every frame, after the script's events for it (a replay feeds its input here).
+  std::function<void(Engine&)> beforeFrame;
+  // The length of the next frame, given the fixed one (a replay keeps the original's lengths).
+  std::function<float(float)> frameLength;
 };
 
 struct RunResult {

@@ -342,6 +342,8 @@ int SdlPlatform::run() {
     float dt = frames == 0 ? 1.f / static_cast<float>(std::max(1, e_.targetFrameRate()))
                            : static_cast<float>(static_cast<double>(start - last) / freq);
     last = start;
+    if (o_.beforeFrame) o_.beforeFrame(e_);
+    if (o_.frameLength) dt = o_.frameLength(dt);
     e_.frame(dt);
     painter_->drawFrame(e_, screenW_, screenH_);
     SDL_RenderPresent(ren_);

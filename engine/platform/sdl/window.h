@@ -30,6 +30,10 @@ struct WindowOptions {
   std::optional<DeviceProfile> profile;
   // Called after each frame is drawn and shown (scripts, screenshots, the app's own checks).
   std::function<void(Engine&)> afterFrame;
+  // Called before each frame, after the window's events went in (a replay feeds its own input).
+  std::function<void(Engine&)> beforeFrame;
+  // The length given to the frame, from the real one (a replay keeps the original's lengths).
+  std::function<float(float)> frameLength;
 };
 
 // Why no window can be shown from this process, or nothing when one can. Without a display SDL
