@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <map>
 #include <random>
@@ -23,6 +24,7 @@
 #include "app/veggo-levels/search.h"
 #include "engine/core/log.h"
 #include "engine/io/resources.h"
+#include "game/replay/ReplayRecord.h"
 #include "game/world/LevelData.h"
 
 namespace fs = std::filesystem;
@@ -53,7 +55,9 @@ commands:
           [--every S,...]  the rhythms, seconds between taps (default 1.2,1.5)
           [--air]          beats in the air kick too
           [--play S]       give up on a run after S seconds of play (default 300)
-options for verify and build:
+  record --level N         print a replay record of level N's stored winning schedule
+                           (veggo --replay FILE plays it; the title's demo is made the same way)
+options for verify, build and record:
   --schedules FILE         winning schedules stored for levels, rooms and records, replayed
                            before any search (default: the content's levels/schedules.txt;
                            build adds the ones it keeps)
@@ -101,7 +105,7 @@ Options parseArgs(int argc, char** argv) {
     std::exit(0);
   }
   if (o.command != "solve" && o.command != "verify" && o.command != "build" && o.command != "export" &&
-      o.command != "tappers")
+      o.command != "tappers" && o.command != "record")
     usageError("unknown command '" + o.command + "'");
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
@@ -118,7 +122,7 @@ Options parseArgs(int argc, char** argv) {
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
-    } else if (a == "--level" && o.command == "solve") {
+    } else if (a == "--level" && (o.command == "solve" || o.command == "record")) {
       o.level = count(0);
     } else if (a == "--room" && o.command == "solve") {
       o.room = count(0);
@@ -169,7 +173,7 @@ Options parseArgs(int argc, char** argv) {
       o.save = true;
     } else if (a == "--fresh" && (o.command == "verify" || o.command == "build")) {
       o.fresh = true;
-    } else if (a == "--schedules" && (o.command == "verify" || o.command == "build")) {
+    } else if (a == "--schedules" && (o.command == "verify" || o.command == "build" || o.command == "record")) {
       o.schedules = value();
     } else if (a == "--content") {
       o.content = value();
@@ -190,6 +194,7 @@ Options parseArgs(int argc, char** argv) {
     int given = o.level.has_value() + o.room.has_value() + o.record.has_value();
     if (given != 1) usageError("solve wants exactly one of --level N, --room K, --record LIST");
   }
+  if (o.command == "record" && !o.level) usageError("record wants --level N");
   if (o.all && o.levels) usageError(o.command + " wants --all or --levels, not both");
   if (o.command == "build") {
     if (!o.start || !o.end) usageError("build wants --start S and --end E");
@@ -641,6 +646,27 @@ int cmdExport(const Options& o) {
   return 0;
 }
 
+// A stored winning schedule as a replay record on standard output.
+int cmdRecord(const Options& o) {
+  fs::path contentDir = o.content.empty() ? eng::contentDir() : fs::path(o.content);
+  fs::path file = o.schedules ? fs::path(*o.schedules) : contentDir / "levels" / "schedules.txt";
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "veggo-levels: cannot read the schedules file '%s'\n", file.c_str());
+    return 1;
+  }
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  auto taps = veggo::replay::scheduleFor(text, *o.level);
+  if (!taps) {
+    std::fprintf(stderr, "veggo-levels: '%s' keeps no winning schedule for level %d (verify --save finds one)\n",
+                 file.c_str(), *o.level);
+    return 1;
+  }
+  veggo::replay::Record r = veggo::replay::recordFromSchedule(*o.level, *taps, 1, veggo::replay::contentHash(contentDir));
+  std::fputs(veggo::replay::writeRecord(r).c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 // Steady tappers: every run has to end, in a finish or a miss; one that plays on is a loop the
@@ -676,5 +702,6 @@ int main(int argc, char** argv) {
   if (o.command == "verify") return cmdVerify(o);
   if (o.command == "build") return cmdBuild(o);
   if (o.command == "tappers") return cmdTappers(o);
+  if (o.command == "record") return cmdRecord(o);
   return cmdExport(o);
 }

@@ -30,6 +30,7 @@
 #include "game/GameSetup.h"
 #include "game/economy/EconomyKeys.h"
 #include "game/base/SettingsKeys.h"
+#include "game/replay/Replays.h"
 #include "game/world/WorldControl.h"
 
 namespace {
@@ -57,6 +58,10 @@ constexpr const char* kUsage = R"(usage: veggo [options]
                            loads=fill/nofill/..., shows=ok/fail/..., seed=N, watch=auto|tap
   --log-level LEVEL        what the game's log shows on stderr: error, warning (default), info or
                            debug (every line); the trace gets every line whatever the level
+  --replay FILE            play a recorded attempt again (on a copy of its stored values; the save
+                           is not touched); Escape or a tap on the REPLAY label stops it
+  --record FILE            also write the record of the run's last attempt to FILE
+  --attract                start the title's demo at once (headless)
   --help                   this text
 )";
 
@@ -77,6 +82,8 @@ struct Options {
   std::optional<double> at;
   std::vector<std::string> ads;  // test ad network overrides, applied in order
   eng::LogLevel logLevel = eng::LogLevel::Warning;  // the least level echoed to stderr
+  std::string replay, record;
+  bool attract = false;
 };
 
 [[noreturn]] void usageError(const std::string& msg) {
@@ -224,6 +231,14 @@ Options parseArgs(int argc, char** argv) {
       else if (v == "warning") o.logLevel = eng::LogLevel::Warning;
       else if (v == "info" || v == "debug") o.logLevel = eng::LogLevel::Info;
       else usageError("--log-level wants error, warning, info or debug, not '" + v + "'");
+    } else if (a == "--replay") {
+      o.replay = value();
+      if (o.replay.empty()) usageError("--replay wants a record file");
+    } else if (a == "--record") {
+      o.record = value();
+      if (o.record.empty()) usageError("--record wants a file name");
+    } else if (a == "--attract") {
+      o.attract = true;
     } else {
       usageError("unknown option '" + a + "'");
     }
@@ -236,6 +251,15 @@ Options parseArgs(int argc, char** argv) {
   if (shot && o.until.kind != eng::headless::StopCondition::Kind::None)
     usageError("--until does not apply to --screenshot (use --at S)");
   if (shot && o.frames) usageError("--frames does not apply to --screenshot (use --at S)");
+  if (!o.replay.empty()) {
+    // A replay brings its own start: its values, seed, screen, language and ad answers.
+    const char* own[] = {"--script", "--set", "--data-dir", "--seed", "--screen", "--safe-area", "--device",
+                         "--lang", "--ads", "--record", "--attract"};
+    for (int i = 1; i < argc; ++i)
+      for (const char* n : own)
+        if (std::string(argv[i]) == n) usageError(std::string(n) + " does not apply to --replay (the record holds its own)");
+  }
+  if (o.attract && !o.headless && !shot) usageError("--attract needs --headless (the window plays the demo by itself)");
   if (!o.headless && !shot) {
     if (o.frames) usageError("--frames needs --headless");
     if (o.until.kind != eng::headless::StopCondition::Kind::None) usageError("--until needs --headless");
@@ -390,6 +414,30 @@ int reportRun(const Options& o, const eng::headless::RunResult& r, eng::Engine& 
   return rc;
 }
 
+// Reads a record for --replay, or exits with a message naming the file and the line.
+veggo::replay::Record readReplay(const std::string& file, const fs::path& contentDir) {
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) valueError("--replay: '" + file + "' is a folder, not a record");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) valueError("--replay: cannot read '" + file + "' (no such file, or no permission)");
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  veggo::replay::ReadError err;
+  auto r = veggo::replay::readRecord(text, veggo::replay::contentHash(contentDir), err);
+  if (!r) valueError("--replay: '" + file + "' is refused: " + veggo::replay::describe(err));
+  return *r;
+}
+
+int reportReplay(const veggo::replay::Record& r, veggo::replay::Replays& replays, eng::Engine& engine) {
+  if (!replays.replayOver()) {
+    std::fprintf(stderr, "veggo: the replay did not reach its attempt's end (frame %lld of the run)\n",
+                 static_cast<long long>(engine.time().frameCount()));
+    return 1;
+  }
+  std::fprintf(stderr, "veggo: replay of level %d played: %lld frames, %s, %d kicks\n", r.level,
+               static_cast<long long>(r.frames), r.end.c_str(), r.kicks);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -411,6 +459,9 @@ int main(int argc, char** argv) {
                "); --content DIR names another folder");
   }
   eng::useContentDir(contentDir);
+  std::optional<veggo::replay::Record> replay;
+  if (!o.replay.empty()) replay = readReplay(o.replay, contentDir);
+  if (!o.record.empty()) checkWritableFileTarget("--record", o.record);
   if (!o.trace.empty()) checkWritableFileTarget("--trace", o.trace);
   if (offscreen) checkWritableFileTarget("--screenshot", o.screenshot);
   checkSets(o);
@@ -430,6 +481,11 @@ int main(int argc, char** argv) {
   }
   if (o.screen) dev.setScreen(o.screen->first, o.screen->second);
   else if (o.device.empty() && !headless) dev.setScreen(540, 960);
+  if (replay) {
+    dev.setScreen(replay->screenW, replay->screenH);
+    dev.setSafeArea(replay->safeArea);
+    dev.setSystemLanguage(replay->systemLanguage());
+  }
   if (o.safeArea) {
     const eng::RectPx& s = *o.safeArea;
     if (s.x + s.w > static_cast<float>(dev.screenWidth()) + 0.5f ||
@@ -477,9 +533,10 @@ int main(int argc, char** argv) {
   fs::path dataDir = o.dataDir ? fs::path(*o.dataDir) : eng::SettingsStore::defaultDataDir();
 
   veggo::GameSetup setup;
-  setup.seed = o.seed;
+  setup.seed = replay ? replay->seed : o.seed;
   setup.contentDir = contentDir;
-  setup.store = std::make_unique<eng::SettingsStore>(dataDir / "settings.db");
+  // A replay plays on its own copy of the stored values, in memory: the save is never opened.
+  if (!replay) setup.store = std::make_unique<eng::SettingsStore>(dataDir / "settings.db");
   veggo::Game game = veggo::makeGame(std::move(setup));
   eng::Engine& engine = *game.engine;
   if (auto* sdk = eng::ads::AdSdk::of(engine); sdk && !o.ads.empty()) {
@@ -509,7 +566,30 @@ int main(int argc, char** argv) {
 
   if (trace) {
     trace->attach(engine);
-    trace->install();
+    if (!replay) trace->install();
+  }
+  veggo::replay::Replays::Options rpo;
+  if (!replay) rpo.dataDir = dataDir;
+  rpo.recordFile = o.record;
+  rpo.contentDir = contentDir;
+  rpo.seed = o.seed;
+  rpo.attract = !headless || o.attract;
+  auto* replays = engine.addSubsystem<veggo::replay::Replays>(engine, rpo);
+  if (replay) {
+    veggo::replay::Hooks hooks;
+    // The replay's trace starts with its attempt, counted from there like the original's.
+    eng::headless::TraceWriter* tw = trace.get();
+    hooks.startTrace = [tw](int64_t frame, double time) {
+      if (!tw) return;
+      tw->setOrigin(frame, time);
+      tw->install();
+    };
+    hooks.stopTrace = [tw] {
+      if (tw) tw->uninstall();
+    };
+    replays->play(*replay, std::move(hooks));
+  } else if (o.attract) {
+    replays->demoWhenTitleShows();
   }
   eng::SettingsStore& store = eng::Settings::of(engine);
   store.setListeners(
@@ -537,6 +617,8 @@ int main(int argc, char** argv) {
     if (failedScene.empty()) failedScene = "Start";
   } else if (offscreen) {
     eng::headless::RunOptions ro;
+    ro.beforeFrame = [replays](eng::Engine& e) { replays->beforeFrame(e); };
+    ro.frameLength = [replays](float f) { return replays->frameLength(f); };
     ro.script = std::move(script);
     ro.until = {eng::headless::StopCondition::Kind::Time, o.at.value_or(1.0)};
     eng::headless::run(engine, ro);
@@ -549,19 +631,29 @@ int main(int argc, char** argv) {
     }
   } else if (headless) {
     eng::headless::RunOptions ro;
+    ro.beforeFrame = [replays](eng::Engine& e) { replays->beforeFrame(e); };
+    ro.frameLength = [replays](float f) { return replays->frameLength(f); };
     ro.script = std::move(script);
     ro.until = o.until;
     ro.frames = o.frames;
+    // A replay runs to its own end, however long the attempt was.
+    if (replay) ro.maxFrames = std::max<int64_t>(ro.maxFrames, replay->frames + 600);
     auto result = eng::headless::run(engine, ro);
-    if (failedScene.empty()) rc = reportRun(o, result, engine);
+    if (failedScene.empty()) rc = replay ? reportReplay(*replay, *replays, engine) : reportRun(o, result, engine);
   } else {
     eng::sdl::WindowOptions wo;
     wo.title = "Veggo";
+    wo.beforeFrame = [replays](eng::Engine& e) { replays->beforeFrame(e); };
+    wo.frameLength = [replays](float f) { return replays->frameLength(f); };
     wo.width = dev.screenWidth();
     wo.height = dev.screenHeight();
     // The one line a window run starts with: what is played and where it is kept.
-    std::fprintf(stderr, "veggo: level %d in a %dx%d window, settings in %s\n", std::max(0, store.getInt(veggo::keys::kCurrentLevel, 0)),
-                 wo.width, wo.height, store.path().c_str());
+    if (replay)
+      std::fprintf(stderr, "veggo: replay of level %d in a %dx%d window, on a copy of its stored values\n", replay->level,
+                   wo.width, wo.height);
+    else
+      std::fprintf(stderr, "veggo: level %d in a %dx%d window, settings in %s\n",
+                   std::max(0, store.getInt(veggo::keys::kCurrentLevel, 0)), wo.width, wo.height, store.path().c_str());
     rc = eng::sdl::runWindow(engine, wo);
   }
   if (!failedScene.empty()) {
@@ -569,6 +661,7 @@ int main(int argc, char** argv) {
                  failedScene.c_str(), levelText().c_str(), static_cast<long long>(engine.time().frameCount()));
     rc = 1;
   }
+  replays->finish();  // the last attempt goes to the replays folder before the run ends
   if (trace && !trace->close()) {
     std::fprintf(stderr, "veggo: --trace: writing '%s' failed\n", o.trace.c_str());
     rc = 2;
