@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/adsdk/ad_overlay.h"
+#include "engine/core/json_number.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/trace.h"
@@ -310,17 +311,9 @@ bool take(const json& j, const char* key, T& out, std::string& error, const std:
     error = where + key + " is missing";
     return false;
   }
-  try {
-    out = it->template get<T>();
-  } catch (const json::exception&) {
-    error = where + key + " has the wrong type";
+  if (!readJson(*it, out)) {
+    error = where + key + " has the wrong type or is out of range";
     return false;
-  }
-  if constexpr (std::is_floating_point_v<T>) {
-    if (!std::isfinite(out)) {
-      error = where + key + " is not a finite number";
-      return false;
-    }
   }
   return true;
 }

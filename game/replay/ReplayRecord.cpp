@@ -1,5 +1,7 @@
 #include "game/replay/ReplayRecord.h"
 
+#include "engine/core/json_number.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -63,16 +65,9 @@ const json& field(const json& j, const char* key) {
 
 template <class T>
 T get(const json& j, const char* key) {
-  const json& v = field(j, key);
-  try {
-    T out = v.get<T>();
-    if constexpr (std::is_floating_point_v<T>) {
-      if (!std::isfinite(out)) throw Bad{std::string("\"") + key + "\" is not a finite number"};
-    }
-    return out;
-  } catch (const json::exception&) {
-    throw Bad{std::string("\"") + key + "\" has the wrong type"};
-  }
+  T out{};
+  if (!eng::readJson(field(j, key), out)) throw Bad{std::string("\"") + key + "\" has the wrong type or is out of range"};
+  return out;
 }
 
 template <class T>

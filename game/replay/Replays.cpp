@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/adsdk/adsdk.h"
+#include "engine/core/json_number.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/device/device.h"
@@ -52,26 +53,43 @@ json saveAdManager() {
 bool restoreAdManager(const json& j, std::string& error) {
   MAXAdManager* m = MAXAdManager::Find();
   if (!m) return error = "adManager: the game has no ad manager", false;
-  try {
-    m->crntInsteInterval = j.at("crntInsteInterval").get<float>();
-    m->setInterstitialStarted(j.at("interstitialStarted").get<bool>());
-    auto put = [&](eng::Component* c, int& retry, const char* key) {
-      if (!c || !j.contains(key)) return;
-      const json& o = j.at(key);
-      retry = o.at("retryAttempt").get<int>();
-      c->engine().cancelInvoke(*c, "");
-      for (auto& call : o.at("calls")) {
-        double left = call.at("left").get<double>();
-        float repeat = call.at("repeat").get<float>();
-        if (!std::isfinite(left) || !std::isfinite(repeat)) throw json::other_error::create(501, "not finite", nullptr);
-        c->engine().invoke(*c, call.at("op").get<std::string>(), static_cast<float>(std::max(0.0, left)), repeat);
-      }
-    };
-    if (MAXInsteManager* i = m->insteManager.get()) put(i, i->retryAttempt, "interstitial");
-    if (MAXRewardManager* r = m->rewardManager.get()) put(r, r->retryAttempt, "rewarded");
-  } catch (const json::exception&) {
-    return error = "adManager: a field is missing or of the wrong type", false;
-  }
+  auto bad = [&] { return error = "adManager: a field is missing, of the wrong type or out of range", false; };
+  auto read = [](const json& o, const char* key, auto& out) { return o.is_object() && o.contains(key) && eng::readJson(o[key], out); };
+  float interval = 0;
+  bool started = false;
+  if (!read(j, "crntInsteInterval", interval) || !read(j, "interstitialStarted", started)) return bad();
+  struct Call {
+    std::string op;
+    double left = 0;
+    float repeat = 0;
+  };
+  // Read whole before anything changes.
+  auto calls = [&](const char* key, int& retry, std::vector<Call>& out) {
+    if (!j.contains(key)) return true;
+    const json& o = j[key];
+    json list;
+    if (!read(o, "retryAttempt", retry) || !read(o, "calls", list) || !list.is_array()) return false;
+    for (const json& c : list) {
+      Call call;
+      if (!read(c, "op", call.op) || !read(c, "left", call.left) || !read(c, "repeat", call.repeat)) return false;
+      out.push_back(std::move(call));
+    }
+    return true;
+  };
+  int insteRetry = 0, rewardRetry = 0;
+  std::vector<Call> insteCalls, rewardCalls;
+  if (!calls("interstitial", insteRetry, insteCalls) || !calls("rewarded", rewardRetry, rewardCalls)) return bad();
+  m->crntInsteInterval = interval;
+  m->setInterstitialStarted(started);
+  auto put = [&](eng::Component* c, int& retry, int value, const std::vector<Call>& list, const char* key) {
+    if (!c || !j.contains(key)) return;
+    retry = value;
+    c->engine().cancelInvoke(*c, "");
+    for (auto& call : list)
+      c->engine().invoke(*c, call.op, static_cast<float>(std::clamp(call.left, 0.0, 1e6)), std::max(0.f, call.repeat));
+  };
+  if (MAXInsteManager* i = m->insteManager.get()) put(i, i->retryAttempt, insteRetry, insteCalls, "interstitial");
+  if (MAXRewardManager* r = m->rewardManager.get()) put(r, r->retryAttempt, rewardRetry, rewardCalls, "rewarded");
   return true;
 }
 

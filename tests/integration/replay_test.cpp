@@ -269,6 +269,9 @@ TEST(Replay, RecordsOfOtherContentOtherVersionsAndBrokenFilesAreRefused) {
       {"cut short", good.substr(0, good.rfind("{\"end\"")), "truncated"},
       {"cut inside a line", good.substr(0, good.size() / 2), "line "},
       {"garbage", "\x01\x02 not json at all\n", "line 1: not a line of JSON"},
+      // Too big for a whole number: read as a double, it must not be cast.
+      {"a number out of range", replace("\"seed\":1", "\"seed\":13846699866418658274273"),
+       "line 1: \"seed\" has the wrong type or is out of range"},
       {"an empty file", "", "empty"},
   };
   for (const Case& c : cases) {
