@@ -38,7 +38,9 @@ constexpr int kLabelSortingOrder = 31000;
 json saveAdManager() {
   MAXAdManager* m = MAXAdManager::Find();
   if (!m || !m->isSetUp()) return nullptr;
-  json j = {{"crntInsteInterval", m->crntInsteInterval}, {"interstitialStarted", m->InterstitialStarted()}};
+  json j = {{"crntInsteInterval", m->crntInsteInterval},
+            {"interstitialStarted", m->InterstitialStarted()},
+            {"rewardedStarted", m->RewardedStarted()}};
   auto calls = [&](eng::Component* c) {
     json out = json::array();
     if (c)
@@ -56,8 +58,10 @@ bool restoreAdManager(const json& j, std::string& error) {
   auto bad = [&] { return error = "adManager: a field is missing, of the wrong type or out of range", false; };
   auto read = [](const json& o, const char* key, auto& out) { return o.is_object() && o.contains(key) && eng::readJson(o[key], out); };
   float interval = 0;
-  bool started = false;
-  if (!read(j, "crntInsteInterval", interval) || !read(j, "interstitialStarted", started)) return bad();
+  bool started = false, rewardedStarted = false;
+  if (!read(j, "crntInsteInterval", interval) || !read(j, "interstitialStarted", started) ||
+      !read(j, "rewardedStarted", rewardedStarted))
+    return bad();
   struct Call {
     std::string op;
     double left = 0;
@@ -81,6 +85,7 @@ bool restoreAdManager(const json& j, std::string& error) {
   if (!calls("interstitial", insteRetry, insteCalls) || !calls("rewarded", rewardRetry, rewardCalls)) return bad();
   m->crntInsteInterval = interval;
   m->setInterstitialStarted(started);
+  m->setRewardedStarted(rewardedStarted);
   auto put = [&](eng::Component* c, int& retry, int value, const std::vector<Call>& list, const char* key) {
     if (!c || !j.contains(key)) return;
     retry = value;
