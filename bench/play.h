@@ -1,6 +1,6 @@
 #pragma once
 // The game played by a fixed hand, as the benchmarks use it: the title, or a level with the menu
-// tapped away and a kick every 40 frames, in rounds of 300 frames, and a check that the round
+// tapped away and a kick every 40 frames, in rounds of 240 frames, and a check that the round
 // really ran (the scene loaded, the taps were taken, the character flew).
 
 #include <cmath>
@@ -17,7 +17,7 @@
 namespace bench {
 
 constexpr int kMenuFrames = 33;    // menu tap at the second frame, first kick at 0.55 s
-constexpr int kRoundFrames = 300;  // five seconds: the leaps, before the finish
+constexpr int kRoundFrames = 240;  // four seconds: the leaps, before the shortest level's finish
 constexpr int kKickEvery = 40;
 
 struct Play {
@@ -68,12 +68,11 @@ struct Play {
     if (!roundOver()) return true;
     st.PauseTiming();
     bool ok = check(st);
-    if (ok) {
-      restart();
-      then();
-    }
+    if (!ok) return false;  // failed: the benchmark library must not see timing resumed
+    restart();
+    then();
     st.ResumeTiming();
-    return ok;
+    return true;
   }
 
   // What is wrong with the round played so far; empty when it ran as meant.
