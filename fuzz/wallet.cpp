@@ -135,6 +135,13 @@ struct Run {
   int levelFloor = 0;
   std::string pendingReward;  // word of the rewarded ad last asked for
   uint64_t pendingRewardLoad = 0;
+  int64_t pendingAmount = 0;
+
+  int64_t bonus(const std::string& word) const {
+    const GameParameter& gp = *life->scene.gp;
+    return word == "skin" ? gp.skinPanelAdGetCoin.value() : word == "clear" ? gp.clearAdGetCoin.value()
+                                                                             : gp.failedAdGetCoin.value();
+  }
   bool winShown = false;      // a complete screen in this scene load
 
   void start() {
@@ -152,12 +159,12 @@ struct Run {
 
   void rewarded() {
     Life& l = *life;
-    if (pendingReward.empty() || pendingRewardLoad != l.engine->sceneLoadId()) return;
-    int64_t pay = pendingReward == "skin"    ? l.scene.gp->skinPanelAdGetCoin.value()
-                  : pendingReward == "clear" ? l.scene.gp->clearAdGetCoin.value()
-                                             : l.scene.gp->failedAdGetCoin.value();
-    earned += pay;
-    owedRewards += pay;
+    if (pendingReward.empty()) return;
+    // A bonus earned after its scene was reloaded is still paid; its amount is the one asked for,
+    // or (in the same scene) the one on the button now, if a draw moved the ladder meanwhile.
+    const int64_t now = bonus(pendingReward);
+    earned += std::max(now, pendingAmount);
+    owedRewards += pendingRewardLoad == l.engine->sceneLoadId() ? std::min(now, pendingAmount) : 0;
     pendingReward.clear();
   }
 
@@ -220,6 +227,7 @@ struct Run {
   void askReward(const char* word) {
     pendingReward = word;  // the newest request replaces the one before
     pendingRewardLoad = life->engine->sceneLoadId();
+    pendingAmount = bonus(word);
     life->scene.gp->PushAdGetCoin(word);
   }
 };
