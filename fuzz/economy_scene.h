@@ -1,6 +1,6 @@
 #pragma once
 // The wallet, the skin panel with its 51 skin buttons and looks, the coin effect, the three result screens and
-// (optionally) a level assembler without rooms, built in code and wired as the game scene wires
+// (optionally) a level assembler with one plain room, built in code and wired as the game scene wires
 // them: everything that reads and writes coins, skins and the level, and nothing else, so a
 // fuzz input can build it many times a second.
 
@@ -13,9 +13,41 @@
 #include "game/economy/LevelFail.h"
 #include "game/economy/SkinSelector.h"
 #include "game/base/UI.h"
+#include "game/world/RoomDef.h"
 #include "game/world/WorldControl.h"
 
 namespace veggo::fuzz {
+
+// A plain room made in code: a floorless box with its start, end and spawn points (and a finish
+// where asked), enough for the assembler to build a level whole. A level it cannot build whole is
+// a load error, so the assembler here needs real rooms.
+class PlainRoom : public eng::ObjectTemplate {
+ public:
+  PlainRoom(std::string id, bool finish) : id_(std::move(id)), finish_(finish) {}
+  const std::string& id() const override { return id_; }
+  eng::Object* build(eng::Engine& e, eng::Object* parent) const override {
+    eng::Object* root = e.constructObject(id_, parent);
+    auto* r = root->addComponent<RoomDef>();
+    auto point = [&](const char* name, eng::Vec3 p) {
+      eng::Object* o = e.constructObject(name, root);
+      o->transform().setLocalPosition(p);
+      return &o->transform();
+    };
+    r->startPoint = point("start", {0, 0, 0});
+    r->endPoint = point("end", {6, 0, 0});
+    r->spawnPoint = point("spawn", {1, 1, 0});
+    r->spawnPoint->object().setActive(false);
+    if (finish_) r->finishPos = point("finishPos", {5, 1, 0});
+    return root;
+  }
+  static eng::TemplateRef ref(const std::string& id, bool finish) {
+    return {id, std::make_shared<PlainRoom>(id, finish)};
+  }
+
+ private:
+  std::string id_;
+  bool finish_;
+};
 
 struct EconomyScene {
   static constexpr int kSkins = 51;
@@ -49,7 +81,9 @@ struct EconomyScene {
     eng::Object* world = nullptr;
     if (withWorld) {
       world = e.constructObject("World");
-      world->addComponent<WorldControl>();
+      auto* w = world->addComponent<WorldControl>();
+      w->roomsTemplates = {PlainRoom::ref("rooms/Plain", true)};
+      w->emptyRoomTemplate = PlainRoom::ref("rooms/PlainEmpty", false);
     }
 
     eng::Object* root = e.constructObject("Economy");
