@@ -5,7 +5,7 @@
 #include "engine/core/log.h"
 #include "game/ads/AdSdkAccess.h"
 #include "game/ads/MAXAdManager.h"
-#include "game/economy/LevelComplete.h"
+#include "game/ads/InterstitialWaiter.h"
 
 namespace veggo {
 
@@ -54,22 +54,19 @@ void MAXInsteManager::OnInterstitialFailedEvent(const std::string&, int) {
 
 void MAXInsteManager::InterstitialFailedToDisplayEvent(const std::string&, int) {
   LoadInterstitial();
-  // No close follows a failed display: a complete screen waiting for one is paid now instead.
-  payWaitingCompleteScreen();
+  // No close follows a failed display: a screen waiting for one goes on now instead.
+  tellTheWaitingScreen();
 }
 
 void MAXInsteManager::OnInterstitialDismissedEvent(const std::string&) {
   LoadInterstitial();
   if (MAXAdManager* m = MAXAdManager::Instance()) m->crntInsteInterval = 0;
-  payWaitingCompleteScreen();
+  tellTheWaitingScreen();
 }
 
-void MAXInsteManager::payWaitingCompleteScreen() {
-  // Only the screen that asked, and only once; a screen gone with a reload waits for nothing.
-  LevelComplete* screen = LevelComplete::instance.get();
-  if (!screen || !screen->isLevelCompleteInste) return;
-  screen->isLevelCompleteInste = false;
-  screen->GetCoin();
+void MAXInsteManager::tellTheWaitingScreen() {
+  // A screen gone with a reload waits for nothing.
+  if (InterstitialWaiter* screen = InterstitialWaiter::last.get()) screen->interstitialOver();
 }
 
 }  // namespace veggo

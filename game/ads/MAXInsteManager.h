@@ -27,7 +27,7 @@ class MAXInsteManager : public eng::Component {
   void onCreate() override;
 
  private:
-  void payWaitingCompleteScreen();
+  void tellTheWaitingScreen();
   bool lastShowStarted_ = false;
 };
 

@@ -7,8 +7,8 @@
 #include "engine/core/trace.h"
 #include "engine/render/render.h"
 #include "game/base/NumberFormat.h"
-#include "game/economy/SkinSelector.h"
 #include "game/base/UI.h"
+#include "game/character/CharacterLooks.h"
 #include "game/services/AndroidVibration.h"
 #include "game/services/AudioManager.h"
 #include "game/world/WorldControl.h"
@@ -201,10 +201,11 @@ void BottleControl::Miss() {
 }
 
 void BottleControl::EnableMask() {
-  // The skin selector's looks when it has them; otherwise whatever sits under the character.
-  SkinSelector* skins = SkinSelector::Find();
-  if (skins && !skins->skinObjects.empty())
-    EnableMask(skins->skinObjects);
+  // The looks their keeper (the skin selector) hands over; without any, whatever sits under the
+  // character.
+  const CharacterLooks* skins = engine().findComponent<CharacterLooks>(true);
+  if (skins && !skins->looks().empty())
+    EnableMask(skins->looks());
   else
     EnableMask({eng::Ref<eng::Object>(&object())});
 }

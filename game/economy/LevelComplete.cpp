@@ -18,6 +18,7 @@ constexpr float kCoinViewDelay = 1.5f;
 }  // namespace
 
 void LevelComplete::onCreate() {
+  InterstitialWaiter::onCreate();
   instance = this;
   if (!worldControl) worldControl = engine().findComponent<WorldControl>(true);
 }
@@ -67,6 +68,12 @@ void LevelComplete::showInste() {
     isLevelCompleteInste = false;
     GetCoin();
   }
+}
+
+void LevelComplete::interstitialOver() {
+  if (!isLevelCompleteInste) return;
+  isLevelCompleteInste = false;
+  GetCoin();
 }
 
 void LevelComplete::GetCoin() {

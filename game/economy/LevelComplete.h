@@ -5,13 +5,14 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
+#include "game/ads/InterstitialWaiter.h"
 
 namespace veggo {
 
 class CoinEffectCtrl;
 class WorldControl;
 
-class LevelComplete : public eng::Component {
+class LevelComplete : public InterstitialWaiter {
  public:
   // The last complete screen created; kept across a reload until the next one is created.
   static inline eng::ContextRef<LevelComplete> instance;
@@ -29,6 +30,8 @@ class LevelComplete : public eng::Component {
   void onFirstFrame() override;
   void onDestroy() override;
 
+  // Only the screen that asked, and only once.
+  void interstitialOver() override;
   void GetCoin();
   void showInste();
   void showCoinViewGet();

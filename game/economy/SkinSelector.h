@@ -11,13 +11,14 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/base/SingletonComponent.h"
+#include "game/character/CharacterLooks.h"
 
 namespace veggo {
 
 class CoinEffectCtrl;
 class PageScrollRect;
 
-class SkinSelector : public SingletonComponent<SkinSelector> {
+class SkinSelector : public SingletonComponent<SkinSelector>, public CharacterLooks {
  public:
   eng::Ref<eng::Object> SkinPanel;
   eng::Ref<eng::Object> NewGetPanel;
@@ -55,6 +56,7 @@ class SkinSelector : public SingletonComponent<SkinSelector> {
   int initialAdGetRemainingTime = 1800;  // seconds
 
   void onCreate() override;
+  const std::vector<eng::Ref<eng::Object>>& looks() const override { return skinObjects; }
   void onFirstFrame() override;
 
   void InitializeButtons();

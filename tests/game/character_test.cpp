@@ -23,6 +23,7 @@
 #include "engine/render/render.h"
 #include "game/character/BottleControl.h"
 #include "game/character/CameraFollow.h"
+#include "game/character/CharacterLooks.h"
 #include "game/base/NumberFormat.h"
 #include "game/character/StepTracer.h"
 #include "game/base/GameContext.h"
@@ -890,6 +891,31 @@ TEST_F(CharacterTest, EnableMaskCoversTheActiveSpritesOfTheSkin) {
   // The skin selector's seam: exactly the objects it hands over (empty entries skipped).
   BottleControl::EnableMask({eng::Ref<eng::Object>(&elsewhere->object()), eng::Ref<eng::Object>()});
   EXPECT_EQ(elsewhere->maskInteraction, eng::MaskInteraction::VisibleInsideMask);
+}
+
+// The looks a keeper above the character hands over (the skin collection) are the ones masked,
+// not what sits under the character; a keeper with none leaves the fallback.
+TEST_F(CharacterTest, EnableMaskCoversTheLooksItsKeeperHandsOver) {
+  struct Keeper : eng::Component, veggo::CharacterLooks {
+    std::vector<eng::Ref<eng::Object>> kept;
+    const std::vector<eng::Ref<eng::Object>>& looks() const override { return kept; }
+  };
+  BottleControl* bc = character({0, 5, 0});
+  auto* under = engine.createObject("Skin00", &bc->object())->addComponent<eng::SpriteRenderer>();
+  eng::Object* shelf = engine.createObject("Economy");
+  shelf->setActive(false);  // the keeper is asked even when its object is off
+  Keeper* keeper = shelf->addComponent<Keeper>();
+
+  bc->EnableMask();
+  EXPECT_EQ(under->maskInteraction, eng::MaskInteraction::VisibleInsideMask) << "no looks: what sits under it";
+
+  under->maskInteraction = eng::MaskInteraction::None;
+  eng::Object* look = engine.createObject("Look");
+  auto* lookSprite = look->addComponent<eng::SpriteRenderer>();
+  keeper->kept = {eng::Ref<eng::Object>(look)};
+  bc->EnableMask();
+  EXPECT_EQ(lookSprite->maskInteraction, eng::MaskInteraction::VisibleInsideMask);
+  EXPECT_EQ(under->maskInteraction, eng::MaskInteraction::None);
 }
 
 TEST_F(CharacterTest, VibrateForwardsTheDuration) {
