@@ -273,14 +273,24 @@ TEST_F(SaveRuns, ADiskThatFillsUpDuringTheRunKeepsOnlyWhatWasWrittenAndSaysItIsF
 
 TEST_F(SaveRuns, ASecondCopyOnTheSameSaveFindsItInUseAndPlaysReadOnly) {
   fs::path data = freshSave("copies");
-  // Copy A wins a level and keeps running.
+  // Copy A wins a level and keeps running (a day of play: only the kill below ends it).
   std::vector<std::string> a = runArgs(data);
-  a.back() = "time=590";
+  a.back() = "time=86400";
   pid_t first = startGame(a, 0, data.string() + ".a.txt");
-  for (int i = 0; i < 500 && fileInt(data, "coin") != kStartCoins + kClearCoins - kPrices[0] - kPrices[1]; ++i)
+  // Wait for A's draws to reach the file, however slow a loaded machine makes A, as long as A runs.
+  const int coinsOfA = kStartCoins + kClearCoins - kPrices[0] - kPrices[1];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  bool aRuns = true;
+  while (fileInt(data, "coin") != coinsOfA && (aRuns = waitpid(first, nullptr, WNOHANG) == 0) &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(fileInt(data, "currentlevel"), 1) << "copy A did not get through its run in time";
-  const int coinsOfA = fileInt(data, "coin");
+  if (aRuns && fileInt(data, "coin") != coinsOfA) {
+    kill(first, SIGKILL);
+    waitGame(first);
+  }
+  ASSERT_TRUE(aRuns) << "copy A ended: " << testing_support::readFile(data.string() + ".a.txt");
+  ASSERT_EQ(fileInt(data, "coin"), coinsOfA) << "copy A did not make its draws within two minutes";
+  ASSERT_EQ(fileInt(data, "currentlevel"), 1);
 
   // Copy B on the same folder: its absolute writes must not replace A's coins.
   fs::path trace = data.string() + ".b.jsonl";
@@ -296,6 +306,7 @@ TEST_F(SaveRuns, ASecondCopyOnTheSameSaveFindsItInUseAndPlaysReadOnly) {
       noticeSays |= l.value("text", "") == "The save is in use by another copy of the game";
   EXPECT_TRUE(noticeSays);
 
+  EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "copy A ended before copy B was done";
   kill(first, SIGKILL);
   waitGame(first);
   EXPECT_EQ(fileInt(data, "coin"), coinsOfA);
