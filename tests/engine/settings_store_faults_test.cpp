@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,8 @@ TEST_F(StoreFaultsTest, AFullDiskKeepsTheOldValuesSaysSoAndRecoversWhenThereIsRo
 }
 
 TEST_F(StoreFaultsTest, ASecondCopyOnTheSameFolderReadsButKeepsNothing) {
+  // The second copy opens the file by a URI: characters of a path that mean something there.
+  path_ = dir_ / "a b?c#d%e" / "settings.db";
   LogCapture log;
   auto first = std::make_unique<SettingsStore>(path_);
   first->setInt("coin", 100);  // in the write-ahead log only: the second copy must still see it
@@ -141,40 +144,74 @@ TEST_F(StoreFaultsTest, ASecondCopyOnTheSameFolderReadsButKeepsNothing) {
 }
 
 TEST_F(StoreFaultsTest, WritesThatFindTheFileBusyWaitForTheNextFrameAndStayTogether) {
+  for (bool groupFirst : {true, false}) {
+    SCOPED_TRACE(groupFirst ? "a group finds the file busy" : "a single write finds the file busy");
+    path_ = dir_ / (groupFirst ? "group.db" : "single.db");
+    events.clear();
+    SettingsStore store(path_);
+    store.setInt("coin", 10);
+    listen(store);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    {
+      std::optional<SettingsStore::Batch> group;
+      if (groupFirst) group.emplace(store);
+      store.setInt("coin", 30);
+      store.setInt("pendingCoin", 0);
+      store.remove("pendingCoin");
+    }
+    store.setInt("skinNum", 3);
+    EXPECT_TRUE(store.hasWaitingWrites());
+    EXPECT_EQ(store.health(), Health::Ok) << "busy is not a failure";
+    EXPECT_TRUE(events.empty()) << "nothing is reported written before it is";
+    // The game reads what it wrote.
+    EXPECT_EQ(store.getInt("coin"), 30);
+    EXPECT_EQ(store.getInt("skinNum"), 3);
+    EXPECT_FALSE(store.has("pendingCoin"));
+    EXPECT_EQ(store.keys(), (std::vector<std::string>{"coin", "skinNum"}));
+    store.retryWaiting();  // a frame while the other process still holds the file
+    EXPECT_TRUE(store.hasWaitingWrites());
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(fileInt("coin"), 10);
+    store.retryWaiting();  // the next frame
+    EXPECT_FALSE(store.hasWaitingWrites());
+    EXPECT_EQ(fileInt("coin"), 30);
+    EXPECT_EQ(fileInt("skinNum"), 3);
+    std::sort(events.begin(), events.end());
+    EXPECT_EQ(events, (std::vector<std::string>{"write coin", "write skinNum"}));
+  }
+}
+
+// A flush asked for inside a group (a draw, a payout) waits for the group's commit and then
+// moves the log into the file; a later group without one stays in the log.
+TEST_F(StoreFaultsTest, AFlushInsideAGroupHappensAtItsCommitAndOnlyForThatGroup) {
   SettingsStore store(path_);
   store.setInt("coin", 10);
-  listen(store);
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-
+  fs::path log = path_;
+  log += "-wal";
+  auto logBytes = [&] {
+    std::error_code ec;
+    auto n = fs::file_size(log, ec);
+    return ec ? 0 : n;
+  };
   {
     SettingsStore::Batch b(store);
     store.setInt("coin", 30);
-    store.setInt("pendingCoin", 0);
-    store.remove("pendingCoin");
+    store.flush();
+    EXPECT_GT(logBytes(), 0u) << "flushed before the group was committed";
   }
-  store.setInt("skinNum", 3);
-  EXPECT_TRUE(store.hasWaitingWrites());
-  EXPECT_EQ(store.health(), Health::Ok) << "busy is not a failure";
-  EXPECT_TRUE(events.empty()) << "nothing is reported written before it is";
-  // The game reads what it wrote.
-  EXPECT_EQ(store.getInt("coin"), 30);
-  EXPECT_EQ(store.getInt("skinNum"), 3);
-  EXPECT_FALSE(store.has("pendingCoin"));
-  EXPECT_EQ(store.keys(), (std::vector<std::string>{"coin", "skinNum"}));
-  store.retryWaiting();  // a frame while the other process still holds the file
-  EXPECT_TRUE(store.hasWaitingWrites());
-
-  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(other);
-  EXPECT_EQ(fileInt("coin"), 10);
-  store.retryWaiting();  // the next frame
-  EXPECT_FALSE(store.hasWaitingWrites());
+  EXPECT_EQ(logBytes(), 0u) << "the group's flush did not run at its commit";
   EXPECT_EQ(fileInt("coin"), 30);
-  EXPECT_EQ(fileInt("skinNum"), 3);
-  std::sort(events.begin(), events.end());
-  EXPECT_EQ(events, (std::vector<std::string>{"write coin", "write skinNum"}));
+  {
+    SettingsStore::Batch b(store);
+    store.setInt("coin", 40);
+  }
+  EXPECT_GT(logBytes(), 0u) << "a group that asked for no flush was flushed";
+  EXPECT_EQ(fileInt("coin"), 40);
 }
 
 }  // namespace

@@ -296,6 +296,9 @@ TEST(SettingsStoreMismatch, ReadsFollowTheStoredValue) {
        "settings store: \"spawnPosX\" holds a string, not a float; using the default 2.5"},
       {"key is escaped in the line", "say \"hi\"\n\\", S("x"), SettingValue::Type::Int, I(kDefInt),
        "settings store: \"say \\\"hi\\\"\\n\\\\\" holds a string, not an int; using the default 7"},
+      {"control bytes of a key are written as codes, a space and UTF-8 as they are", "a\x01 b\x7f\xc3\xa9", S("x"),
+       SettingValue::Type::Int, I(kDefInt),
+       "settings store: \"a\\x01 b\\x7f\xc3\xa9\" holds a string, not an int; using the default 7"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

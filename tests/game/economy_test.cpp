@@ -90,6 +90,7 @@ class Economy : public testing::Test {
   }
   void TearDown() override {
     if (engine) engine->clear();
+    eng::sizeLimitVfs(0);
   }
 
   void makeEngine(std::unique_ptr<eng::SettingsStore> s = nullptr) {
@@ -136,6 +137,8 @@ class Economy : public testing::Test {
     ss->skinNameText = text(root, "SkinName");
     ss->newGetNameText = text(root, "NewGetName");
     ss->buyButton = buttonObj(root, "buyButton");
+    ss->openSkinPanelButton = buttonObj(root, "openSkinPanelButton");
+    ss->closeSkinPanelButton = buttonObj(root, "closeSkinPanelButton");
     ss->skinPanelAdGetCoinButton = buttonObj(root, "skinPanelAdGetCoinButton");
     ss->timeTextOverray = e.constructObject("TimeTextOverray", root);
     ss->adGetRemainingTimeText = text(ss->timeTextOverray.get(), "RemainingTime");
@@ -178,6 +181,27 @@ class Economy : public testing::Test {
     for (int i = 0; i < n; ++i) engine->frame(kDt);
   }
   int coin() const { return gp->storedCoin.value(); }
+
+  // A store file on a disk with room for the file and a little more (the store's size limit).
+  static std::unique_ptr<eng::SettingsStore> storeOnASmallDisk(const fs::path& file) {
+    setenv("VEGGO_STORE_MAX_BYTES", "60000", 1);
+    auto s = std::make_unique<eng::SettingsStore>(file);
+    unsetenv("VEGGO_STORE_MAX_BYTES");
+    return s;
+  }
+  // Fills that disk until a write fails; with `toTheLastPage`, then small writes until one of
+  // them fails too (a big write that failed can leave room for a small one).
+  void fillTheDisk(bool toTheLastPage = false) {
+    for (size_t bytes : {size_t{3000}, size_t{10}}) {
+      if (bytes < 3000 && !toTheLastPage) break;
+      bool full = false;
+      for (int i = 0; i < 40 && !full; ++i) {
+        store->setString("filler" + std::to_string(bytes) + "-" + std::to_string(i), std::string(bytes, 'x'));
+        full = store->health() == eng::SettingsStore::Health::Full;
+      }
+      ASSERT_TRUE(full) << "the disk did not fill with writes of " << bytes << " bytes";
+    }
+  }
 };
 
 // ---------------------------------------------------------------- wallet and ladder
@@ -636,16 +660,12 @@ TEST_F(Economy, AFullDiskDuringACountUpNeitherMakesUpNorLosesCoins) {
   fs::path dir = fs::temp_directory_path() / ("veggo-econ-full-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   { eng::SettingsStore(dir / "settings.db").setInt("coin", 954); }
-  setenv("VEGGO_STORE_MAX_BYTES", "60000", 1);
-  makeEngine(std::make_unique<eng::SettingsStore>(dir / "settings.db"));
-  unsetenv("VEGGO_STORE_MAX_BYTES");
+  makeEngine(storeOnASmallDisk(dir / "settings.db"));
   build();
   step(kDt);
   fx->GetCoinEffect(20);  // promised while there is room
   ASSERT_EQ(store->getInt("pendingCoin"), 20);
-  for (int i = 0; i < 40 && store->health() == eng::SettingsStore::Health::Ok; ++i)
-    store->setString("filler" + std::to_string(i), std::string(3000, 'x'));
-  ASSERT_EQ(store->health(), eng::SettingsStore::Health::Full);
+  fillTheDisk();
   step(0.85f);  // part of the count-up fails to reach the file
   EXPECT_EQ(coin(), store->getInt("coin")) << "the wallet shows what the file holds";
   EXPECT_EQ(coin() + store->getInt("pendingCoin"), 974);
@@ -661,6 +681,40 @@ TEST_F(Economy, AFullDiskDuringACountUpNeitherMakesUpNorLosesCoins) {
   EXPECT_EQ(coin(), 974);
   engine.reset();
   fs::remove_all(dir);
+}
+
+// A draw whose commit the disk refuses is undone whole: coins, price step, owned and worn skins
+// are what the file holds, and a draw of the last locked skin gives the buy button back (with
+// every skin owned there is no draw, and the failed writes leave the button hidden).
+TEST_F(Economy, ADrawTheDiskCannotKeepIsUndoneWhole) {
+  for (int owned : {1, kSkinCount - 1, kSkinCount}) {
+    SCOPED_TRACE(std::to_string(owned) + " skins owned");
+    fs::path dir = fs::temp_directory_path() / ("veggo-econ-draw-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    {
+      eng::SettingsStore st(dir / "settings.db");
+      st.setInt("coin", 1000);
+      std::string lockState = allOwned(owned);
+      for (int i = owned; i < kSkinCount; ++i) lockState += ",False";
+      st.setString("unlockedData", lockState);
+    }
+    makeEngine(storeOnASmallDisk(dir / "settings.db"));
+    build();
+    step(kDt);
+    const size_t locked = ss->lockSkinButtons.size();
+    ASSERT_EQ(locked, static_cast<size_t>(kSkinCount - owned));
+    fillTheDisk(true);
+    ss->BuyGacha();
+    ASSERT_EQ(store->health(), eng::SettingsStore::Health::Full);
+    EXPECT_EQ(coin(), 1000);
+    EXPECT_EQ(gp->gachaCostIndex, 0);
+    EXPECT_EQ(ss->lockSkinButtons.size(), locked);
+    EXPECT_EQ(ss->currentSkinNum, 0);
+    EXPECT_EQ(ss->buyButton->object().activeSelf(), owned < kSkinCount);
+    engine.reset();
+    eng::sizeLimitVfs(0);
+    fs::remove_all(dir);
+  }
 }
 
 // ---------------------------------------------------------------- paging
@@ -772,14 +826,19 @@ class ResultScreens : public Economy {
     return b;
   }
 
-  void buildScreens() {
+  // withWorld false: a scene without the level assembler.
+  void buildScreens(bool withWorld = true) {
     if (!engine) makeEngine();
     store->setInt("currentlevel", 3);
     build();
     eng::Engine& e = *engine;
-    eng::Object* w = e.constructObject("World");
-    world = w->addComponent<WorldControl>();
-    world->currentLevel = 3;
+    eng::Object* w = nullptr;
+    world = nullptr;
+    if (withWorld) {
+      w = e.constructObject("World");
+      world = w->addComponent<WorldControl>();
+      world->currentLevel = 3;
+    }
     WorldControl::Instance = world;
 
     eng::Object* u = e.constructObject("UI");
@@ -806,8 +865,16 @@ class ResultScreens : public Economy {
     ui->continueLevel = cl;
     gp->LevelComplete = complete;
     gp->LevelFail = fail;
-    e.finishConstruction(w);
+    if (w) e.finishConstruction(w);
     e.finishConstruction(u);
+  }
+  // The scene's "no video" notice, hidden.
+  ButtonNotice* noVideoNotice() {
+    eng::Object* n = engine->constructObject("NoVideoNotice");
+    auto* notice = n->addComponent<ButtonNotice>();
+    n->setActive(false);
+    engine->finishConstruction(n);
+    return notice;
   }
 };
 
@@ -840,6 +907,18 @@ TEST_F(ResultScreens, TheCompleteScreenStoresTheNextLevelAtOnceAndPaysTheLevelsC
   EXPECT_TRUE(complete->tapToContinue->object().activeSelf());
   complete->loadNextScene();
   EXPECT_TRUE(engine->sceneLoadPending());
+}
+
+TEST_F(ResultScreens, ACompleteScreenInASceneWithoutALevelAssemblerStillPaysTheLevelsCoins) {
+  buildScreens(false);
+  step(kDt);
+  ui->levelComplete->setActive(true);
+  step(kDt);
+  EXPECT_EQ(store->getInt("pendingCoin"), 20) << "promised at once, as with an assembler";
+  EXPECT_EQ(store->getInt("currentlevel"), 3) << "no level to move on from";
+  step(1.5f);
+  EXPECT_EQ(coin(), 20);
+  EXPECT_FALSE(store->has("pendingCoin"));
 }
 
 TEST_F(ResultScreens, TheTwoBonusRewardsPayTheirAmountsAndChangeTheirButtons) {
@@ -996,10 +1075,7 @@ TEST_F(WithAds, TheSkinBonusIsRefusedInCodeDuringItsCoolDown) {
 // Every rewarded button with no ad ready says so for a moment and stays usable.
 TEST_F(WithAds, AMovieButtonWithNoAdReadySaysSo) {
   buildWithAds(60, true);
-  eng::Object* n = engine->constructObject("NoVideoNotice");
-  auto* notice = n->addComponent<ButtonNotice>();
-  n->setActive(false);
-  engine->finishConstruction(n);
+  ButtonNotice* notice = noVideoNotice();
   const std::vector<std::pair<const char*, std::function<void()>>> presses = {
       {"clear", [&] { gp->PushAdGetCoin("clear"); }},
       {"failed", [&] { gp->PushAdGetCoin("failed"); }},
@@ -1016,31 +1092,42 @@ TEST_F(WithAds, AMovieButtonWithNoAdReadySaysSo) {
 }
 
 // A reward that comes after its screen was reloaded away is paid all the same: at once into the
-// wallet now loaded, or, before that wallet has read the store, as a pending payout it adds.
+// wallet now loaded, or, before that wallet has read the store, as a pending payout it adds. A
+// clear bonus empties the interstitial timer and the skin panel's starts its cool-down, wherever
+// they are paid.
 TEST_F(WithAds, ABonusRewardAfterItsScreenIsGoneIsStillPaid) {
-  for (bool walletLoadedFirst : {true, false}) {
-    SCOPED_TRACE(walletLoadedFirst ? "the next wallet is up" : "the next wallet is not up yet");
-    buildWithAds(60, true);
-    ui->levelComplete->setActive(true);
-    step(2.f);
-    ASSERT_EQ(coin(), 20);
-    gp->PushAdGetCoin("clear");
-    engine->destroy(&gp->object());
-    step(kDt);
-    if (walletLoadedFirst) {
-      build();
+  struct Case {
+    const char* word;
+    int pays;
+    bool timerEmptied, coolDown;
+  } cases[] = {{"clear", 50, true, false}, {"skin", 30, false, true}};
+  for (const Case& c : cases) {
+    for (bool walletLoadedFirst : {true, false}) {
+      SCOPED_TRACE(std::string(c.word) + (walletLoadedFirst ? ": the next wallet is up" : ": the next wallet is not up yet"));
+      buildWithAds(60, true);
+      ui->levelComplete->setActive(true);
+      step(2.f);
+      ASSERT_EQ(coin(), 20);
+      gp->PushAdGetCoin(c.word);
+      engine->destroy(&gp->object());
       step(kDt);
-      ads->OnRewarded();
-    } else {
-      ads->OnRewarded();
-      EXPECT_EQ(store->getInt("pendingCoin", 0), 50);
-      build();
+      if (walletLoadedFirst) {
+        build();
+        step(kDt);
+        ads->OnRewarded();
+      } else {
+        ads->OnRewarded();
+        EXPECT_EQ(store->getInt("pendingCoin", 0), c.pays);
+        build();
+      }
+      EXPECT_EQ(ads->crntInsteInterval == 0.f, c.timerEmptied);
+      step(kDt);
+      EXPECT_EQ(coin(), 20 + c.pays);
+      EXPECT_EQ(store->getInt("coin", 0), 20 + c.pays);
+      EXPECT_FALSE(store->has("pendingCoin"));
+      EXPECT_EQ(ss->timeTextOverray->activeSelf(), c.coolDown);
+      EXPECT_EQ(store->has("lastTapTime"), c.coolDown);
     }
-    EXPECT_EQ(ads->crntInsteInterval, 0.f) << "a clear bonus empties the interstitial timer wherever it is paid";
-    step(kDt);
-    EXPECT_EQ(coin(), 70);
-    EXPECT_EQ(store->getInt("coin", 0), 70);
-    EXPECT_FALSE(store->has("pendingCoin"));
   }
 }
 
@@ -1128,6 +1215,7 @@ class WithAdNetwork : public ResultScreens {
     step(0.3f);  // set up, and the first ads loaded
   }
   bool rectangleShown() const { return sdk->viewVisible(eng::ads::AdFormat::MRec); }
+  bool bannerShown() const { return sdk->viewVisible(eng::ads::AdFormat::Banner); }
   // Another interstitial, asked for by no complete screen, shown until it closes.
   void anotherInterstitialCloses() {
     ads->insteManager->LoadInterstitial();
@@ -1211,6 +1299,21 @@ TEST_F(WithAdNetwork, DecliningTheContinueShowsTheRectangleAndAnInterstitialWhic
   EXPECT_FALSE(rectangleShown()) << "reviving leaves the rectangle up";
 }
 
+// The banner gives way to the skin panel while it is open and comes back when it closes.
+TEST_F(WithAdNetwork, TheBannerHidesWhileTheSkinPanelIsOpen) {
+  buildWithNetwork(config(1.f));
+  ASSERT_TRUE(bannerShown());
+  ss->SkinPanel->setActive(false);
+  ss->openSkinPanelButton->click();
+  step(kDt);
+  EXPECT_TRUE(ss->SkinPanel->activeSelf());
+  EXPECT_FALSE(bannerShown());
+  ss->closeSkinPanelButton->click();
+  step(kDt);
+  EXPECT_FALSE(ss->SkinPanel->activeSelf());
+  EXPECT_TRUE(bannerShown());
+}
+
 TEST_F(WithAdNetwork, AFailScreenAfterAHandMadeLevelShowsNoAd) {
   buildWithNetwork(config(1.f));
   ui->levelFail->setActive(true);
@@ -1222,6 +1325,7 @@ TEST_F(WithAdNetwork, AFailScreenAfterAHandMadeLevelShowsNoAd) {
 
 TEST_F(WithAdNetwork, EachBonusButtonPaysItsBonusAfterTheRewardedAdAndTheContinueRevives) {
   buildWithNetwork(config(0.f));
+  ButtonNotice* notice = noVideoNotice();
   ui->levelComplete->setActive(true);
   ui->levelFail->setActive(true);
   step(2.f);  // the level's own 20 are in
@@ -1239,6 +1343,7 @@ TEST_F(WithAdNetwork, EachBonusButtonPaysItsBonusAfterTheRewardedAdAndTheContinu
     c.button->click();
     step(0.2f);
     EXPECT_TRUE(sdk->fullScreenShowing());
+    EXPECT_FALSE(notice->object().activeSelf()) << "says there is no video while one plays";
     EXPECT_EQ(coin(), before) << "paid before the reward";
     step(2.5f);
     EXPECT_FALSE(sdk->fullScreenShowing());
