@@ -32,7 +32,13 @@ struct FileContext {
   std::vector<Object*> roots;     // scene files
   Object* templateRoot = nullptr;  // template files
   bool isTemplate = false;
+  // Template files: the scene file they are built into (null for a template built on its own).
+  std::shared_ptr<FileContext> scene;
 };
+
+// A reference from a template to an object of the scene it is put into (a screen's button
+// calling the sound manager) rather than of the template itself: "scene:/AudioManager".
+constexpr std::string_view kScenePath = "scene:";
 
 struct Pending {
   Component* component;
@@ -119,6 +125,7 @@ class TreeBuilder {
       auto tctx = std::make_shared<FileContext>();
       tctx->file = lib_.templateFile(id);
       tctx->isTemplate = true;
+      tctx->scene = ctx->isTemplate ? ctx->scene : ctx;
       Object* o = buildObject(root, parent, tctx, parentPath, depth + 1);
       o->setSourceFile(tctx->file);
       if (!name.empty()) o->setName(name);
@@ -414,15 +421,23 @@ class JsonReader : public FieldVisitor {
   Object* resolve(const std::string& path) {
     if (path == "." || path == "./") return p_.holder;
     if (path.rfind("./", 0) == 0) return p_.holder->find(path.substr(2));
-    std::string rest = path[0] == '/' ? path.substr(1) : path;
-    if (p_.ctx->isTemplate) {
-      Object* root = p_.ctx->templateRoot;
+    const bool scenePath = path.rfind(kScenePath, 0) == 0;
+    std::string rest = scenePath ? path.substr(kScenePath.size()) : path;
+    if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+    const FileContext* file = p_.ctx.get();
+    if (file->isTemplate && scenePath) {
+      file = file->scene.get();
+      // Built on its own: the scenes the engine holds now.
+      if (!file) return rest.empty() ? nullptr : b_.e_.find(rest);
+    }
+    if (file->isTemplate) {
+      Object* root = file->templateRoot;
       if (!root) return nullptr;
       return rest.empty() ? root : root->find(rest);
     }
     size_t slash = rest.find('/');
     std::string head = rest.substr(0, slash);
-    for (Object* r : p_.ctx->roots) {
+    for (Object* r : file->roots) {
       if (r->name() != head) continue;
       if (slash == std::string::npos) return r;
       if (Object* f = r->find(rest.substr(slash + 1))) return f;

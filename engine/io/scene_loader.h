@@ -7,6 +7,11 @@
 // Loading is strict: unknown keys, fields, component types and unresolved references stop the
 // load with a message naming the file, the object path and the field, and every object built so
 // far is discarded before any lifecycle call runs.
+//
+// An object reference is a path: "./a/b" from the holding object, "/a/b" (or "a/b") from the
+// file's own top (a scene's roots, a template's root), and "scene:/a/b" from the roots of the
+// scene a template is put into (a screen's button calling the sound manager); a template built
+// on its own finds those among the engine's objects of the moment.
 
 #include <filesystem>
 #include <map>

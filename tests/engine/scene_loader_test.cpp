@@ -115,6 +115,46 @@ TEST_F(LoaderFixture, SceneFieldsValuesListsAndTemplateInstances) {
   EXPECT_EQ(copy->transform().position(), Vec3(9, 9, 0));
 }
 
+// A screen kept in a template file of its own still reaches the objects of the scene it is put
+// into ("scene:/..."), through nested templates too, while "/" stays the template's own root.
+TEST_F(LoaderFixture, ATemplateReachesTheSceneItIsPutIntoByScenePaths) {
+  write("templates/button.json",
+        tpl({{"name", "Button"},
+             {"components",
+              {{{"type", "TestLinker"},
+                {"fields", {{"target", "scene:/Sound"}, {"peer", {{"path", "scene:/Screens/Panel"}, {"component", "TestLinker"}}},
+                            {"others", {"/", "scene:/Screens"}}}}}}}}));
+  write("templates/panel.json", tpl({{"name", "Panel"},
+                                     {"components", {{{"type", "TestLinker"}, {"fields", {{"target", "scene:/Sound"}}}}}},
+                                     {"children", {{{"template", "button"}}}}}));
+  write("scenes/S.json", scene({{{"name", "Screens"}, {"children", {{{"template", "panel"}}}}}, {{"name", "Sound"}}}));
+  ASSERT_TRUE(e.loadSceneNow("S"));
+  Object* sound = e.find("Sound");
+  Object* panel = e.find("Screens/Panel");
+  Object* button = e.find("Screens/Panel/Button");
+  ASSERT_TRUE(sound && panel && button);
+  EXPECT_EQ(panel->getComponent<Linker>()->target.get(), sound);
+  auto* l = button->getComponent<Linker>();
+  EXPECT_EQ(l->target.get(), sound);
+  EXPECT_EQ(l->peer.get(), panel->getComponent<Linker>());
+  ASSERT_EQ(l->others.size(), 2u);
+  EXPECT_EQ(l->others[0].get(), button) << "\"/\" is still the template's own root";
+  EXPECT_EQ(l->others[1].get(), e.find("Screens"));
+
+  // Built on its own, a template finds the scene's objects of the moment.
+  Object* copy = e.instantiate(*lib->getTemplate("button"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->getComponent<Linker>()->target.get(), sound);
+
+  // A scene path that finds nothing names the template file, the object and the field.
+  write("scenes/T.json", scene({{{"name", "Screens"}, {"children", {{{"template", "panel"}}}}}}));
+  LogCapture cap;
+  EXPECT_FALSE(e.loadSceneNow("T"));
+  ASSERT_EQ(cap.texts(LogLevel::Error).size(), 1u);
+  EXPECT_EQ(cap.texts(LogLevel::Error)[0],
+            "content/templates/panel.json: /Screens/Panel: TestLinker.target: no object at path 'scene:/Sound'");
+}
+
 TEST_F(LoaderFixture, ErrorsNameFileObjectAndFieldAndLeaveNothingBehind) {
   struct Case {
     const char* what;

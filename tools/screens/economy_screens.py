@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
-"""Writes the coin and skin screens into the content folder.
+"""Writes the screens and panels of the main scene, each a template file of its own.
 
 Run from the repository root after changing the layout here:
-    python3 tools/screens/economy_screens.py
-It rewrites content/templates/ui/{SkinPanel,NewGetPanel}.json and replaces, in
-content/scenes/Main.json, the result screen roots, the title's wallet and skin button, the
-two panel instances, the coin effect panel and the "Economy" object. Everything else in Main.json is kept as it is
-(the file stays in its one-space-indent layout).
+    python3 tools/screens/economy_screens.py            # rewrites the files it owns
+    python3 tools/screens/economy_screens.py --check    # exit 1 if that would change anything
+    python3 tools/screens/economy_screens.py --out DIR  # writes them under DIR instead
+It owns the files of FILES() whole (each says so in its "generated" key) and nothing else:
+content/scenes/Main.json is kept by hand and only puts the templates in their places.
+Inside a template "/" is the template's own root; "scene:/..." reaches the rest of the scene.
 """
 import json
 import os
 import sys
+import tempfile
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CONTENT = os.path.join(ROOT, "content")
+TOOL = "tools/screens/economy_screens.py"
+GENERATED = "by " + TOOL + "; change the script and run it, not this file"
 SKINS = 51
 PAGES = 4
 PER_PAGE = 16  # 4 x 4
@@ -194,6 +198,42 @@ def setting_switch(name, icon, key, pos):
     ])
 
 
+def scene(path):
+    """A reference from a template to an object of the scene it is put into."""
+    return "scene:" + path
+
+
+# ---------------------------------------------------------------- the title
+
+def title():
+    start = obj("MenuButton", [rt((0.5, 0), (0, 420), (600, 200)), image("art/ui/button_start", raycast=True),
+                               {"type": "Button", "fields": {"onClick": [
+                                   call("/Menu", "Menu", "MenuButtonClicked"),
+                                   call("/", "Object", "setActive", "false"),
+                                   call(scene("/TitleCamera"), "Object", "setActive", "false"),
+                                   call(scene("/AudioManager"), "AudioManager", "PlaySound", "btn")]}}], [
+        obj("Label", [rt(stretch=True), text("START", 84), localize("スタート", "开始", 76, 80)]),
+    ])
+    return obj("Title", [rt(stretch=True), {"type": "SafeArea"}], [
+        obj("Badge", [rt((0.5, 1), (0, -420), (900, 360)), image("art/ui/logo_badge")]),
+        obj("Logo", [rt((0.5, 1), (0, -400), (860, 240)), text("Veggo", 180, "#fff8e8"), outline(8, 16),
+                     localize("ベッゴ", "跳跳菜", 160, 160)]),
+        obj("Tagline", [rt((0.5, 1), (0, -660), (1000, 100)), text("Kick, flip and land!", 64, "#6b4e38"),
+                        localize("けって、まわって、着地しよう！", "踢一脚，翻个身，稳稳落地！", 56, 56)]),
+        obj("Menu", [rt(stretch=True), {"type": "Menu"}], [start]),
+        wallet("Wallet", (200, -90)),
+        skin_panel_button("openSkinPanelButton", (1, 0), (-150, 700), calls=[btn_sound()]),
+        # Below the corner where the "can't be saved" notice may show.
+        setting_switch("soundToggle", "art/ui/icon_sound", "soundOn", (-240, -190)),
+        setting_switch("vibrationToggle", "art/ui/icon_vibration", "vibrationOn", (-95, -190)),
+    ])
+
+
+def focus_ring():
+    """Drawn over everything: the keyboard's and the gamepad's focus, placed by the game."""
+    return obj("FocusRing", [rt((0, 0), (0, 0), (100, 100)), image("art/ui/focus_ring")], active=False)
+
+
 def no_video_notice():
     """Says why a movie button did nothing; over every screen, takes no pointers."""
     return obj("NoVideoNotice", [rt(stretch=True), {"type": "SafeArea"}, {"type": "ButtonNotice", "fields": {"seconds": 2.0}}], [
@@ -212,13 +252,12 @@ def coin_effect_panel():
     for i in range(15):
         coins.append(obj("Coin%02d" % i, [rt((0.5, 0.5), (0, 0), (80, 80)), image("art/ui/icon_coin")],
                          scale=[0, 0, 1]))
-    p = "/Canvas/CoinEffect"
     return obj("CoinEffect", [
         rt(stretch=True), {"type": "SafeArea"},
         {"type": "CoinEffectCtrl", "fields": {
-            "coinBG": p + "/WalletBG", "coinIcon": p + "/WalletBG/CoinIcon",
-            "coinViewGet": "/Canvas/LevelComplete/Buttons/CoinViewGet",
-            "coinFxContainer": p + "/CoinFx", "coinFx": [p + "/CoinFx/Coin%02d" % i for i in range(15)]}},
+            "coinBG": "/WalletBG", "coinIcon": "/WalletBG/CoinIcon",
+            "coinViewGet": scene("/Canvas/LevelComplete/Buttons/CoinViewGet"),
+            "coinFxContainer": "/CoinFx", "coinFx": ["/CoinFx/Coin%02d" % i for i in range(15)]}},
     ], [
         wallet("WalletBG", (200, -90)),
         obj("CoinFx", [rt((0.5, 0.5), (0, 150), (10, 10))], coins, active=False),
@@ -343,19 +382,20 @@ def dim():
     return obj("Dim", [rt(stretch=True), image(None, color="#2a1d1270")])
 
 
-def level_complete(confetti):
+def level_complete():
+    confetti = obj("Confetti", [{"type": "ConfettiManager", "fields": {
+        "Kami": "fx/Kami", "canvas": scene("/ConfettiRoot/ConfettiCanvas")}}])
     return obj("LevelComplete", [
         rt(stretch=True),
         {"type": "LevelComplete", "fields": {
-            "worldControl": {"path": "/World", "component": "WorldControl"},
+            "worldControl": {"path": scene("/World"), "component": "WorldControl"},
             "tapToContinue": {"path": "./Buttons/tapToContinue", "component": "Button"},
             "tapToContinueOrange": {"path": "./Buttons/tapToContinueOrange", "component": "Button"},
             "openSkinPanelButton": {"path": "./Buttons/openSkinPanelButton", "component": "Button"},
             "clearAdGetCoinButton": {"path": "./Buttons/clearAdGetCoinButton", "component": "Button"},
             "clearAdGetCoinText": {"path": "./Buttons/clearAdGetCoinButton/ClearAdGetCoin", "component": "Text"},
-            "coinEffectCtrl": {"path": "/Canvas/CoinEffect", "component": "CoinEffectCtrl"}}},
-        {"type": "DelayedCalls", "fields": {"delay": 1.0, "calls": [
-            call("/Canvas/LevelComplete", "LevelComplete", "DisplayButtons")]}},
+            "coinEffectCtrl": {"path": scene("/Canvas/CoinEffect"), "component": "CoinEffectCtrl"}}},
+        {"type": "DelayedCalls", "fields": {"delay": 1.0, "calls": [call("/", "LevelComplete", "DisplayButtons")]}},
     ], [
         dim(),
         confetti,
@@ -365,16 +405,16 @@ def level_complete(confetti):
             bonus_button("clearAdGetCoinButton", (0.5, 0), (0, 720), (600, 200), "ClearAdGetCoin",
                          len(str(CLEAR_AD_GET_COIN)), active=False),
             pill_button("tapToContinueOrange", "art/ui/button_orange", (0.5, 0), (0, 720), (600, 200),
-                        [call("/Canvas/LevelComplete", "LevelComplete", "loadNextScene"), btn_sound()],
+                        [call("/", "LevelComplete", "loadNextScene"), btn_sound()],
                         "NEXT", "つぎへ", "下一关", active=False),
             pill_button("tapToContinue", "art/ui/button_start", (0.5, 0), (0, 440), (600, 200),
-                        [call("/Canvas/LevelComplete", "LevelComplete", "loadNextScene"), btn_sound()],
+                        [call("/", "LevelComplete", "loadNextScene"), btn_sound()],
                         "NEXT", "つぎへ", "下一关", active=False),
             skin_panel_button("openSkinPanelButton", (0, 0), (115, 640),
                               badge_component={"type": "ActiveMirror", "fields": {
-                                  "source": "/Canvas/Title/openSkinPanelButton/Badge",
+                                  "source": scene("/Canvas/Title/openSkinPanelButton/Badge"),
                                   "target": "./Badge"}},
-                              calls=[call("/Economy", "SkinSelector", "OpenSkinPanel"), btn_sound()]),
+                              calls=[call(scene("/Economy"), "SkinSelector", "OpenSkinPanel"), btn_sound()]),
         ]),
     ], active=False)
 
@@ -386,11 +426,10 @@ def level_fail():
             "continueButton": {"path": "./Buttons/continueButton", "component": "Button"},
             "completeText": {"path": "./Buttons/CompleteText", "component": "Text"},
             "tapToContinueText": {"path": "./Buttons/TapToContinueText", "component": "Text"},
-            "progressBar": "/Canvas/InGame/Progress",
+            "progressBar": scene("/Canvas/InGame/Progress"),
             "failedAdGetCoinButton": {"path": "./Buttons/failedAdGetCoinButton", "component": "Button"},
             "failedAdGetCoinText": {"path": "./Buttons/failedAdGetCoinButton/FailedAdGetCoin", "component": "Text"}}},
-        {"type": "DelayedCalls", "fields": {"delay": 0.8, "calls": [
-            call("/Canvas/LevelFail", "LevelFail", "DisplayTexts")]}},
+        {"type": "DelayedCalls", "fields": {"delay": 0.8, "calls": [call("/", "LevelFail", "DisplayTexts")]}},
     ], [
         dim(),
         obj("Buttons", [rt(stretch=True), {"type": "SafeArea"}], [
@@ -404,7 +443,7 @@ def level_fail():
             bonus_button("failedAdGetCoinButton", (0.5, 0), (0, 485), (560, 170), "FailedAdGetCoin",
                            len(str(FAILED_AD_GET_COIN))),
             pill_button("continueButton", "art/ui/button_start", (0.5, 0), (0, 275), (560, 180),
-                        [call("/Canvas/LevelFail", "LevelFail", "SameScene"), btn_sound()],
+                        [call("/", "LevelFail", "SameScene"), btn_sound()],
                         "RETRY", "もういちど", "再试一次", interactable=False),
         ]),
     ], active=False)
@@ -416,8 +455,7 @@ def continue_level():
         {"type": "ContinuePanel", "fields": {
             "continueButton": {"path": "./Buttons/continueButton", "component": "Button"},
             "noContinueButton": {"path": "./Buttons/noContinueButton", "component": "Button"}}},
-        {"type": "DelayedCalls", "fields": {"delay": 0.8, "calls": [
-            call("/Canvas/ContinueLevel", "ContinuePanel", "DisplayTexts")]}},
+        {"type": "DelayedCalls", "fields": {"delay": 0.8, "calls": [call("/", "ContinuePanel", "DisplayTexts")]}},
     ], [
         dim(),
         obj("Buttons", [rt(stretch=True), {"type": "SafeArea"}], [
@@ -425,13 +463,13 @@ def continue_level():
             obj("Hint", [rt((0.5, 1), (0, -640), (960, 100)), text("Watch a movie and carry on from here", 48, "#fff8e8", fit=True),
                          outline(3, 8), localize("動画を見て、ここから再開", "看视频，从这里继续", 46, 46)]),
             obj("continueButton", [rt((0.5, 0), (0, 760), (680, 220)), image("art/ui/button_bonus", raycast=True),
-                                   button([call("/Canvas/ContinueLevel", "ContinuePanel", "PushContinue"), btn_sound()])], [
+                                   button([call("/", "ContinuePanel", "PushContinue"), btn_sound()])], [
                 obj("MovieIcon", [rt((0, 0.5), (120, 8), (120, 100)), image("art/ui/icon_movie"),
                                   {"type": "Animator", "fields": {"controller": "anim/movie_icon"}}]),
                 label("REVIVE", "復活", "复活", 88, stretch_rt=rt((0, 0.5), (420, 8), (420, 150))),
             ]),
             obj("noContinueButton", [rt((0.5, 0), (0, 420), (560, 120)), image(None, raycast=True, color="#00000000"),
-                                     button([call("/Canvas/ContinueLevel", "ContinuePanel", "levelFail"), btn_sound()])], [
+                                     button([call("/", "ContinuePanel", "levelFail"), btn_sound()])], [
                 obj("Label", [rt(stretch=True), text("No thanks", 60, "#fff8e8", fit=True), outline(3, 8),
                               localize("いいえ、けっこうです", "不用了", 52, 56)]),
             ], active=False),
@@ -442,6 +480,21 @@ def continue_level():
 # ---------------------------------------------------------------- the scene
 
 def economy_object():
+    """The economy's object beside the screens: every reference it holds is into the scene."""
+    return all_in_scene(economy_fields())
+
+
+def all_in_scene(tree):
+    if isinstance(tree, dict):
+        return {k: all_in_scene(v) for k, v in tree.items()}
+    if isinstance(tree, list):
+        return [all_in_scene(v) for v in tree]
+    if isinstance(tree, str) and tree.startswith("/"):
+        return scene(tree)
+    return tree
+
+
+def economy_fields():
     sp = "/Canvas/SkinPanel/Frame"
     buttons = []
     for i in range(SKINS):
@@ -503,71 +556,86 @@ def skins_on_character():
     return all(("Skin%02d" % i) in found for i in range(SKINS))
 
 
-def replace_child(children, name, new):
-    for i, c in enumerate(children):
-        if c.get("name") == name:
-            children[i] = new
-            return
-    children.append(new)
+def FILES():
+    """Every file the generator writes, by its path in the repository, in the order written."""
+    screens = [title(), level_complete(), level_fail(), continue_level(), skin_panel_template(), new_get_template(),
+               coin_effect_panel(), no_video_notice(), focus_ring()]
+    files = {"content/templates/ui/%s.json" % root["name"]: root for root in screens}
+    files["content/templates/economy/Economy.json"] = economy_object()
+    return {path: {"generated": GENERATED, "version": 1, "kind": "template", "root": root}
+            for path, root in files.items()}
 
 
-def insert_after(children, after, new):
-    names = [c.get("name") for c in children]
-    if new["name"] in names:
-        children[names.index(new["name"])] = new
-        return
-    idx = names.index(after) + 1 if after in names else len(children)
-    children.insert(idx, new)
+def text_of(doc):
+    return json.dumps(doc, indent=1, ensure_ascii=False) + "\n"
 
 
-def write(path, doc):
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(json.dumps(doc, indent=1, ensure_ascii=False) + "\n")
+def write_all(out):
+    for rel, doc in FILES().items():
+        path = os.path.join(out, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8", newline="\n") as f:
+            f.write(text_of(doc))
 
 
-def main():
-    tdir = os.path.join(CONTENT, "templates", "ui")
-    os.makedirs(tdir, exist_ok=True)
-    for name, root in (("SkinPanel", skin_panel_template()), ("NewGetPanel", new_get_template())):
-        write(os.path.join(tdir, name + ".json"), {"version": 1, "kind": "template", "root": root})
+def marked_files(root):
+    """The content files that say this generator wrote them."""
+    found = []
+    for folder, _, names in os.walk(os.path.join(root, "content")):
+        for name in sorted(names):
+            if not name.endswith(".json"):
+                continue
+            path = os.path.join(folder, name)
+            try:
+                with open(path, encoding="utf-8") as f:
+                    doc = json.load(f)
+            except (OSError, ValueError):
+                continue
+            if isinstance(doc, dict) and isinstance(doc.get("generated"), str) and TOOL in doc["generated"]:
+                found.append(os.path.relpath(path, root).replace(os.sep, "/"))
+    return found
 
-    main_path = os.path.join(CONTENT, "scenes", "Main.json")
-    with open(main_path, encoding="utf-8") as f:
-        scene = json.load(f)
-    objects = scene["objects"]
-    canvas = next(o for o in objects if o["name"] == "Canvas")
-    kids = canvas["children"]
-    title = next(c for c in kids if c["name"] == "Title")
-    insert_after(title["children"], "Menu", wallet("Wallet", (200, -90)))
-    insert_after(title["children"], "Wallet", skin_panel_button(
-        "openSkinPanelButton", (1, 0), (-150, 700), calls=[btn_sound()]))
-    # Below the corner where the "can't be saved" notice may show.
-    insert_after(title["children"], "openSkinPanelButton",
-                 setting_switch("soundToggle", "art/ui/icon_sound", "soundOn", (-240, -190)))
-    insert_after(title["children"], "soundToggle",
-                 setting_switch("vibrationToggle", "art/ui/icon_vibration", "vibrationOn", (-95, -190)))
 
-    complete = next(c for c in kids if c["name"] == "LevelComplete")
-    confetti = next(c for c in complete.get("children", []) if c["name"] == "Confetti")
-    replace_child(kids, "LevelComplete", level_complete(confetti))
-    replace_child(kids, "LevelFail", level_fail())
-    replace_child(kids, "ContinueLevel", continue_level())
-    insert_after(kids, "ContinueLevel", {"template": "ui/SkinPanel", "name": "SkinPanel", "active": False})
-    insert_after(kids, "SkinPanel", {"template": "ui/NewGetPanel", "name": "NewGetPanel", "active": False})
-    insert_after(kids, "NewGetPanel", coin_effect_panel())
-    insert_after(kids, "CoinEffect", no_video_notice())
-    # Drawn over everything: the keyboard's and the gamepad's focus, placed by the game.
-    insert_after(kids, "NoVideoNotice", obj("FocusRing", [rt((0, 0), (0, 0), (100, 100)), image("art/ui/focus_ring")],
-                                            active=False))
+def check():
+    """Writes everything into a fresh folder and names each committed file that differs."""
+    problems = []
+    with tempfile.TemporaryDirectory() as out:
+        write_all(out)
+        for rel in FILES():
+            with open(os.path.join(out, rel), "rb") as f:
+                want = f.read()
+            try:
+                with open(os.path.join(ROOT, rel), "rb") as f:
+                    have = f.read()
+            except OSError:
+                problems.append(rel + ": missing; the generator writes it")
+                continue
+            if have != want:
+                line = next((n for n, (a, b) in enumerate(zip(have.splitlines(), want.splitlines()), 1) if a != b),
+                            min(len(have.splitlines()), len(want.splitlines())) + 1)
+                problems.append("%s: differs from what the generator writes (first at line %d)" % (rel, line))
+    for rel in marked_files(ROOT):
+        if rel not in FILES():
+            problems.append(rel + ": marked as generated, but the generator no longer writes it")
+    for p in problems:
+        print(p)
+    if problems:
+        print("run: python3 " + TOOL)
+    return 1 if problems else 0
 
-    insert_after(objects, "Canvas", economy_object())
-    world = next(o for o in objects if o["name"] == "World")
-    for c in world["components"]:
-        if c["type"] == "WorldControl":
-            c["fields"]["openSkinPanelButton"] = "/Canvas/Title/openSkinPanelButton"
-    write(main_path, scene)
+
+def main(argv):
+    if argv == ["--check"]:
+        return check()
+    if len(argv) == 2 and argv[0] == "--out":
+        write_all(argv[1])
+        return 0
+    if argv:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    write_all(ROOT)
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))
