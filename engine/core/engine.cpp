@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <unordered_set>
 
 #include "engine/core/log.h"
@@ -647,30 +648,83 @@ void Engine::frame(float realDelta) {
 
 // ---------------------------------------------------------------- internal checks
 
+namespace {
+
+// Pointers in one flat table (open addressing). validate() looks every object up a few times per
+// frame in checks builds; a node per entry would cost an allocation each.
+class PointerSet {
+ public:
+  explicit PointerSet(size_t n) {
+    while ((size_t{1} << bits_) < 2 * n + 2) ++bits_;
+    slots_.assign(size_t{1} << bits_, nullptr);
+  }
+  bool insert(const void* p) {  // false when it was there already
+    for (size_t i = slot(p);; i = (i + 1) & mask()) {
+      if (slots_[i] == p) return false;
+      if (!slots_[i]) {
+        slots_[i] = p;
+        return true;
+      }
+    }
+  }
+  bool contains(const void* p) const {
+    for (size_t i = slot(p);; i = (i + 1) & mask()) {
+      if (slots_[i] == p) return true;
+      if (!slots_[i]) return false;
+    }
+  }
+
+ private:
+  size_t mask() const { return (size_t{1} << bits_) - 1; }
+  size_t slot(const void* p) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+  }
+  unsigned bits_ = 4;
+  std::vector<const void*> slots_;
+};
+
+}  // namespace
+
 std::vector<std::string> Engine::validate() const {
+  // Checks builds run this after every frame: flat sets and one pass per list, no allocation per
+  // object and no scan of a parent's children per child.
   std::vector<std::string> out;
   auto name = [](const Object* o) { return "'" + o->name_ + "' (#" + std::to_string(o->id_) + ")"; };
-  std::unordered_set<const Object*> live(all_.begin(), all_.end());
-  if (live.size() != all_.size()) out.push_back("an object is listed twice");
+  PointerSet live(all_.size());
+  bool twice = false;
+  for (const Object* o : all_) twice |= !live.insert(o);
+  auto isLive = [&live](const Object* o) { return live.contains(o); };
+  if (twice) out.push_back("an object is listed twice");
   if (owned_.size() != all_.size()) out.push_back("owned and listed objects differ in number");
   for (const auto& p : owned_)
-    if (!live.count(p.get())) out.push_back("object " + name(p.get()) + " is owned but not listed");
+    if (!isLive(p.get())) out.push_back("object " + name(p.get()) + " is owned but not listed");
   for (size_t i = 1; i < all_.size(); ++i)
     if (all_[i - 1]->id_ >= all_[i]->id_) out.push_back("objects out of creation order at " + name(all_[i]));
 
+  PointerSet firstFrames(firstFrameQueue_.size());
+  for (const Ref<Component>& r : firstFrameQueue_) firstFrames.insert(r.get());
+  // Each object with a live parent is once among that parent's children: the children lists'
+  // entries that name their lister as parent are as many as such objects, none twice.
+  size_t withLiveParent = 0, listed = 0;
+  bool listedTwice = false;
+  PointerSet listedOnce(all_.size());
   size_t componentCount = 0;
   for (const Object* o : all_) {
     if (o->engine_ != this) out.push_back("object " + name(o) + " belongs to another engine");
     if (o->parent_) {
-      if (!live.count(o->parent_))
+      if (!isLive(o->parent_))
         out.push_back("object " + name(o) + " has a parent that is gone");
-      else if (std::count(o->parent_->children_.begin(), o->parent_->children_.end(), o) != 1)
-        out.push_back("object " + name(o) + " is not once among its parent's children");
+      else
+        ++withLiveParent;
     }
-    for (const Object* c : o->children_)
-      if (!live.count(c) || c->parent_ != o) out.push_back("object " + name(o) + " lists a child that is not its own");
+    for (const Object* c : o->children_) {
+      if (!isLive(c) || c->parent_ != o)
+        out.push_back("object " + name(o) + " lists a child that is not its own");
+      else
+        ++listed, listedTwice |= !listedOnce.insert(c);
+    }
     size_t depth = 0;
-    for (const Object* up = o->parent_; up && depth <= all_.size(); up = live.count(up) ? up->parent_ : nullptr) ++depth;
+    for (const Object* up = o->parent_; up && depth <= all_.size(); up = isLive(up) ? up->parent_ : nullptr) ++depth;
     if (depth > all_.size()) out.push_back("object " + name(o) + " is its own ancestor");
     for (const auto& c : o->components_) {
       ++componentCount;
@@ -678,8 +732,7 @@ std::vector<std::string> Engine::validate() const {
       if (c->destroyMarked_ && !o->destroyMarked_ &&
           std::find(destroyComponentQueue_.begin(), destroyComponentQueue_.end(), c.get()) == destroyComponentQueue_.end())
         out.push_back("a component of " + name(o) + " is marked for destruction but not queued");
-      if (c->firstFramePending_ &&
-          std::none_of(firstFrameQueue_.begin(), firstFrameQueue_.end(), [&](const Ref<Component>& r) { return r.get() == c.get(); }))
+      if (c->firstFramePending_ && !firstFrames.contains(c.get()))
         out.push_back("a component of " + name(o) + " waits for its first frame but is not queued");
     }
     if (o->destroyMarked_) {
@@ -689,33 +742,45 @@ std::vector<std::string> Engine::validate() const {
         out.push_back("object " + name(o) + " is marked for destruction but not queued");
     }
   }
+  if (listedTwice || listed != withLiveParent) {
+    for (const Object* o : all_)  // which ones, the slow way
+      if (o->parent_ && isLive(o->parent_) &&
+          std::count(o->parent_->children_.begin(), o->parent_->children_.end(), o) != 1)
+        out.push_back("object " + name(o) + " is not once among its parent's children");
+  }
   for (const Object* o : destroyQueue_)
-    if (!live.count(o) || !o->destroyMarked_) out.push_back("the destroy queue holds an object that is gone or unmarked");
+    if (!isLive(o) || !o->destroyMarked_) out.push_back("the destroy queue holds an object that is gone or unmarked");
   for (const Component* c : destroyComponentQueue_)
     if (!c->destroyMarked_) out.push_back("the destroy queue holds an unmarked component");
 
-  // The per-type lists, against a fresh scan.
+  // The per-type lists, against the components as they are, in the order a fresh scan lists them.
   for (const TypedList& list : typed_) {
     if (!list.match) continue;
-    TypedList fresh;
-    fresh.match = list.match;
-    buildTypedList(fresh);
-    bool same = fresh.entries.size() == list.entries.size();
-    for (size_t i = 0; same && i < fresh.entries.size(); ++i)
-      same = fresh.entries[i].component == list.entries[i].component && fresh.entries[i].object == list.entries[i].object &&
-             fresh.entries[i].match == list.entries[i].match;
-    if (!same) out.push_back("a per-type component list differs from the components");
+    size_t i = 0;
+    bool same = true;
+    for (const Object* o : all_)
+      for (const auto& c : o->components_)
+        if (void* m = list.match(c.get())) {
+          same = same && i < list.entries.size() && list.entries[i].component == c.get() &&
+                 list.entries[i].object == o && list.entries[i].match == m;
+          ++i;
+        }
+    if (!same || i != list.entries.size()) out.push_back("a per-type component list differs from the components");
   }
 
   // The frame order: each live component once, on a live object.
-  std::unordered_set<const Component*> ordered;
+  PointerSet ordered(frameOrder_.size());
+  size_t orderedCount = 0;
   for (const Ref<Component>& r : frameOrder_) {
     const Component* c = r.get();
     if (!c) continue;
-    if (!ordered.insert(c).second) out.push_back("a component of " + name(c->object_) + " is twice in the frame order");
-    if (!live.count(c->object_)) out.push_back("the frame order holds a component of an object that is gone");
+    if (ordered.insert(c))
+      ++orderedCount;
+    else
+      out.push_back("a component of " + name(c->object_) + " is twice in the frame order");
+    if (!isLive(c->object_)) out.push_back("the frame order holds a component of an object that is gone");
   }
-  if (ordered.size() > componentCount) out.push_back("the frame order holds more components than there are");
+  if (orderedCount > componentCount) out.push_back("the frame order holds more components than there are");
 
   for (const auto& s : subsystems_) s->validate(*this, out);
   return out;
