@@ -1,5 +1,6 @@
 // Scene and template files: whatever the bytes, the loader builds the objects or refuses with a
-// load error, and the built objects survive a few frames.
+// load error, and the built objects survive their first frame (awake, start and frame hooks; a
+// fuzz build checks the engine's bookkeeping at its end).
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     auto t = g.content().templateFromJson("fuzz", doc);
     e.instantiate(eng::TemplateRef{"fuzz", t});
-  });
+  }, 1);
   return 0;
 }

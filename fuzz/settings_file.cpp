@@ -15,10 +15,20 @@ namespace fs = std::filesystem;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fs::path dir = [] {
     eng::Log::setEcho(false);
-    fs::path d = fs::temp_directory_path() / ("veggo-fuzz-store-" + std::to_string(::getpid()));
+    // In memory where the system has such a folder: the bytes are what is fuzzed, not the disk,
+    // and a disk's syncs would make most of the time.
+    std::error_code shm;
+    fs::path base = fs::is_directory("/dev/shm", shm) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    fs::path d = base / ("veggo-fuzz-store-" + std::to_string(::getpid()));
     fs::create_directories(d);
     return d;
   }();
+  static const struct RemoveAtExit {
+    ~RemoveAtExit() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } removeAtExit;
   std::error_code ec;
   for (auto& e : fs::directory_iterator(dir, ec)) fs::remove_all(e.path(), ec);
   const fs::path file = dir / "settings.db";

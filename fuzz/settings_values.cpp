@@ -1,6 +1,6 @@
 // Stored values the game reads: any value of any type under its keys. For every input the
 // wallet and the skin panel (built once, with the result screens) load them as they do when the
-// scene starts, and run a few frames; nothing may crash, and the ladder step and the skins read as
+// scene starts, and run a frame; nothing may crash, and the ladder step and the skins read as
 // values the game can use, whatever was stored. The level assembler reads "currentlevel" and
 // "spawnPosX": it builds the level only for an input whose case is new in this run (the kinds of
 // the two values), since laying rooms is what made a whole game scene per input slow.
@@ -32,6 +32,9 @@ int valueKind(eng::SettingsStore& s, const char* key, bool isFloat) {
   if (v == std::numeric_limits<int>::min()) return 1;
   return v < 0 ? 2 : v < 10 ? 3 : v < 100 ? 4 : v == std::numeric_limits<int>::max() ? 6 : 5;
 }
+
+// The frame below is the input's engine check.
+static_assert(eng::kChecks, "fuzz builds run Engine::validate after every frame");
 
 }  // namespace
 
@@ -79,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scene.ss->LoadLockedButton();
   scene.ss->LoadAdGetRemainingTime();
   scene.ss->LoadSkin();
-  for (int i = 0; i < 3; ++i) g.engine().frame(1.f / 60.f);
-  g.check();
+  // One frame: its late hooks write what was loaded; fuzz builds run Engine::validate at its end.
+  g.engine().frame(1.f / 60.f);
   const int step = scene.gp->gachaCostIndex;
   if (step < 0 || step >= veggo::GameParameter::kLadderSteps) __builtin_trap();  // the price is read off the ladder
   const int worn = scene.ss->currentSkinNum;

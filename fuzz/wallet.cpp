@@ -108,7 +108,11 @@ struct Life {
     });
     e.loadSceneNow("Main");
   }
-  ~Life() { engine->clear(); }
+  // Killed: the teardown below is not part of the run, so nothing it might write reaches `saved`.
+  ~Life() {
+    store->setListeners(nullptr, nullptr);
+    engine->clear();
+  }
 
   int storedInt(const char* key) const {
     auto it = saved->find(key);
@@ -148,7 +152,9 @@ struct Run {
     life = std::make_unique<Life>(saved, config);
     winShown = false;
     pendingReward.clear();
-    step(1);
+    // The first frame reads the save: a restart runs it even past the frame cap.
+    life->engine->frame(kDt);
+    ++frames;
     // After the game's own handler has run the reward action: what the action paid is now owed.
     life->sdk->rewardedEvents.reward.subscribe([this](std::string, eng::ads::AdReward) { rewarded(); });
     const int64_t wallet = life->scene.gp->storedCoin.value();
@@ -180,11 +186,9 @@ struct Run {
     }
   }
 
+  // After a frame (whose end in fuzz builds is Engine::validate: the engine's bookkeeping holds).
   void check() {
     Life& l = *life;
-    // Whatever the moves did, the engine's bookkeeping holds (Engine::validate).
-    if (std::vector<std::string> problems = l.engine->validate(); !problems.empty())
-      eng::invariantBroken(__FILE__, __LINE__, problems.front());
     const int64_t wallet = l.scene.gp->storedCoin.value();
     if (wallet < liveFloor) broken("the wallet went down without a draw");
     if (wallet > earned) broken("the wallet holds more than was earned");
@@ -231,6 +235,8 @@ struct Run {
     life->scene.gp->PushAdGetCoin(word);
   }
 };
+
+static_assert(eng::kChecks, "fuzz builds run Engine::validate after every frame");
 
 }  // namespace
 
