@@ -1,5 +1,6 @@
 // The settings store file: any bytes as settings.db are opened (or set aside as broken), read
-// under every key and type, written and opened again, without a crash or a lost write.
+// under every key and type, written and opened again, without a crash or a lost write (a write the
+// file refuses is said to have failed and leaves the stored value).
 
 #include <unistd.h>
 
@@ -33,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto& e : fs::directory_iterator(dir, ec)) fs::remove_all(e.path(), ec);
   const fs::path file = dir / "settings.db";
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  int before = -1;
+  bool failed = false;
   {
     eng::SettingsStore store(file);
     for (const std::string& k : store.keys()) {
@@ -40,10 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       store.getFloat(k);
       store.getString(k);
     }
+    before = store.getInt("coin", -1);
     store.setInt("coin", 42);
-    if (store.getInt("coin") != 42) __builtin_trap();
+    failed = store.failedCommits() > 0;
+    // The write is kept, or said to have failed (a file SQLite cannot write) and the stored value stays.
+    if (store.getInt("coin", -1) != (failed ? before : 42)) __builtin_trap();
   }
   eng::SettingsStore again(file);
-  if (!again.inMemory() && again.getInt("coin") != 42) __builtin_trap();  // a committed write was lost
+  if (!again.inMemory() && again.getInt("coin", -1) != (failed ? before : 42)) __builtin_trap();  // a write was lost or made up
   return 0;
 }

@@ -377,6 +377,12 @@ struct SettingsStore::Impl {
       return {OpenResult::Kind::Unusable, "the file is read-only"};
     }
     OpenResult r = validate();
+    // A file written by a newer SQLite (format numbers above 2) opens, but only for reading;
+    // SQLite says so once it has read the header.
+    if (r.kind == OpenResult::Kind::Ok && sqlite3_db_readonly(db, "main") == 1) {
+      close();
+      return {OpenResult::Kind::Unusable, "its format can only be read by this SQLite"};
+    }
     if (r.kind == OpenResult::Kind::Ok) {
       if (rc = setJournal(); rc == SQLITE_OK) rc = prepareAll();
       if (rc != SQLITE_OK) r = fromCode(rc);
@@ -477,17 +483,26 @@ struct SettingsStore::Impl {
     }
     if (rc == SQLITE_OK) {
       openMemory();
-      sqlite3_backup* b = db ? sqlite3_backup_init(db, "main", src, "main") : nullptr;
-      if (!b || sqlite3_backup_step(b, -1) != SQLITE_DONE) rc = SQLITE_ERROR, why = db ? sqlite3_errmsg(db) : "no memory store";
-      if (b) sqlite3_backup_finish(b);
-      // The copy brought its own statements' table; prepare again over it.
-      if (rc == SQLITE_OK) {
-        for (sqlite3_stmt** st : {&selectStmt, &upsertStmt, &deleteStmt, &clearStmt, &keysStmt}) {
-          sqlite3_finalize(*st);
-          *st = nullptr;
+      // Row by row into a fresh store: a page copy would bring the file's header along, and a
+      // header that only lets this SQLite read would make the memory store read-only too.
+      if (!db) rc = SQLITE_ERROR, why = "no memory store";
+      sqlite3_stmt* rows = nullptr;
+      if (rc == SQLITE_OK && sqlite3_prepare_v2(src, "SELECT key, type, value FROM settings", -1, &rows, nullptr) != SQLITE_OK)
+        rc = SQLITE_ERROR, why = sqlite3_errmsg(src);
+      if (rc == SQLITE_OK) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+      while (rc == SQLITE_OK) {
+        int step = sqlite3_step(rows);
+        if (step == SQLITE_DONE) break;
+        if (step != SQLITE_ROW) {
+          rc = SQLITE_ERROR, why = sqlite3_errmsg(src);
+          break;
         }
-        if (prepareAll() != SQLITE_OK) rc = SQLITE_ERROR, why = sqlite3_errmsg(db);
+        StmtUse use(upsertStmt);
+        for (int col = 0; col < 3; ++col) sqlite3_bind_value(upsertStmt, col + 1, sqlite3_column_value(rows, col));
+        if (sqlite3_step(upsertStmt) != SQLITE_DONE) rc = SQLITE_ERROR, why = sqlite3_errmsg(db);
       }
+      sqlite3_finalize(rows);
+      if (db) sqlite3_exec(db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
     }
     sqlite3_close_v2(src);
     if (rc != SQLITE_OK) {

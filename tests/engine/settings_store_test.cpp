@@ -601,11 +601,14 @@ TEST_F(SettingsStoreTest, UnusablePathKeepsSettingsInMemoryWithAnError) {
 using testing_support::runUnprivileged;
 
 TEST_F(SettingsStoreTest, AStoreThatCanBeReadButNotWrittenIsReadAndSaysSo) {
+  enum class Lock { File, Folder, NewerFormat };  // NewerFormat: the header says a newer SQLite wrote it
   struct Case {
     const char* name;
-    bool lockFolder;  // else only the file is write-protected
+    Lock lock;
   };
-  const Case cases[] = {{"read-only file", false}, {"read-only folder", true}};
+  const Case cases[] = {{"read-only file", Lock::File},
+                        {"read-only folder", Lock::Folder},
+                        {"a format only a newer SQLite writes", Lock::NewerFormat}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(path_.parent_path());
@@ -615,11 +618,19 @@ TEST_F(SettingsStoreTest, AStoreThatCanBeReadButNotWrittenIsReadAndSaysSo) {
       store.setInt("coin", 250);
       store.setString("skin", "carrot");
     }
+    // The header's write version (byte 18) says which SQLite may write the file.
+    auto setWriteVersion = [&](char v) {
+      std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(18);
+      f.put(v);
+    };
+    if (c.lock == Lock::NewerFormat) setWriteVersion(4);
     for (fs::path p = path_.parent_path(); p != dir_.parent_path(); p = p.parent_path())
       fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    if (c.lockFolder)
+    if (c.lock != Lock::NewerFormat)
+      fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (c.lock == Lock::Folder)
       fs::permissions(path_.parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     int code = runUnprivileged([&] {
@@ -640,6 +651,7 @@ TEST_F(SettingsStoreTest, AStoreThatCanBeReadButNotWrittenIsReadAndSaysSo) {
     EXPECT_EQ(code, 0) << "1 values, 2 flags, 4 warning, 8 errors, 16 writes in memory";
     fs::permissions(path_.parent_path(), fs::perms::owner_all);
     fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+    if (c.lock == Lock::NewerFormat) setWriteVersion(2);
     SettingsStore again(path_);
     EXPECT_EQ(again.getInt("coin"), 250);
     EXPECT_FALSE(again.readOnly());
