@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,8 +28,10 @@
 #include "engine/device/device.h"
 #include "engine/io/settings.h"
 #include "engine/platform/headless/runner.h"
+#include "engine/platform/sdl/fonts.h"
 #include "engine/platform/sdl/painter.h"
 #include "engine/platform/sdl/profiles.h"
+#include "engine/render/render.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/ui/ui.h"
 #include "game/GameSetup.h"
@@ -233,6 +236,52 @@ TEST_P(Screens, RealScreensDrawSanePictures) {
     EXPECT_LT(changedOutside, screen.w * screen.h / 200) << "the elements draw where the layout puts them";
     if (!::testing::Test::HasFailure()) fs::remove(file);
     if (!::testing::Test::HasFailure()) fs::remove(without);
+  }
+}
+
+// The painter leaves out what later opaque pieces hide and copies opaque insides unblended: a
+// played level (the camera following, the character turning, dust, counters changing) and the
+// title, drawn frame after frame by one painter doing that and one drawing everything in full,
+// give the same pixels in every frame.
+TEST(Painter, LeavingOutHiddenPiecesChangesNoPixel) {
+  const int w = 1080, h = 1920;
+  eng::Log::setEcho(false);
+  eng::Device::current().setScreen(w, h);
+  eng::Device::current().setSafeArea(std::nullopt);
+  eng::installFontMeasurer();
+  struct Target {
+    eng::SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)};
+    std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> r{SDL_CreateSoftwareRenderer(surface.get()), SDL_DestroyRenderer};
+  };
+  for (int level : {-1, 3}) {
+    SCOPED_TRACE(level < 0 ? "title" : "level " + std::to_string(level));
+    veggo::Game g = veggo::makeGame({});
+    eng::Engine& e = *g.engine;
+    if (level >= 0) eng::Settings::of(e).setInt("currentlevel", level);
+    ASSERT_TRUE(e.loadSceneNow("Start"));
+    eng::Renderer::of(e);
+    Target skipping, full;
+    ASSERT_TRUE(skipping.r && full.r);
+    eng::Painter a(skipping.r.get()), b(full.r.get());
+    b.setSkipHidden(false);
+    int differing = 0, firstDiffering = -1;
+    for (int frame = 0; frame < 200; ++frame) {
+      if (level >= 0 && frame == 2) e.input().queueTap("MenuButton");
+      if (level >= 0 && frame > 30 && frame % 40 == 0) e.input().queueTap("KickButton");
+      e.frame(eng::headless::kFrameTime);
+      a.drawFrame(e, w, h);
+      b.drawFrame(e, w, h);
+      SDL_RenderFlush(skipping.r.get());
+      SDL_RenderFlush(full.r.get());
+      const auto* pa = static_cast<const uint8_t*>(skipping.surface->pixels);
+      const auto* pb = static_cast<const uint8_t*>(full.surface->pixels);
+      if (std::memcmp(pa, pb, static_cast<size_t>(skipping.surface->pitch) * h) != 0) {
+        ++differing;
+        if (firstDiffering < 0) firstDiffering = frame;
+      }
+    }
+    EXPECT_EQ(e.sceneName(), "Main");
+    EXPECT_EQ(differing, 0) << "frames differ, the first at frame " << firstDiffering;
   }
 }
 

@@ -28,6 +28,8 @@ const Color kNoCameraBackground{0.1f, 0.1f, 0.12f, 1.f};
 // The software triangle filler works in 32-bit fixed point: texel coordinate times twice the
 // area (in half pixels) must stay well inside an int, so big textured triangles are cut up.
 constexpr double kMaxTexelArea = 1 << 29;
+// Textures smaller than this are not worth knowing the opaque part of: they hide little.
+constexpr int kMinCoverPixels = 128 * 128;
 
 SDL_Color sdlColor(Color32 c) { return {c.r, c.g, c.b, c.a}; }
 
@@ -103,6 +105,41 @@ void appendFan(const std::vector<SDL_Vertex>& poly, std::vector<SDL_Vertex>& out
   }
 }
 
+// The rectangle of fully opaque pixels left when rows and columns with a see-through pixel are
+// peeled off the edges (art with soft edges around a solid picture); empty when that leaves
+// less than half the picture or a see-through pixel inside.
+SDL_Rect opaqueInterior(const SDL_Surface* s) {
+  auto at = [s](int x, int y) { return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch)[x]; };
+  auto solid = [&](int x0, int y0, int x1, int y1) {  // half open
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if ((at(x, y) >> 24) != 0xFF) return false;
+    return true;
+  };
+  if (s->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(s)) return {};
+  int x0 = 0, y0 = 0, x1 = s->w, y1 = s->h;
+  for (bool peeled = true; peeled;) {
+    if (x1 - x0 < s->w / 2 || y1 - y0 < s->h / 2 || x1 <= x0 || y1 <= y0) return {};
+    peeled = false;
+    if (!solid(x0, y0, x1, y0 + 1)) ++y0, peeled = true;
+    if (!solid(x0, y1 - 1, x1, y1)) --y1, peeled = true;
+    if (!solid(x0, y0, x0 + 1, y1)) ++x0, peeled = true;
+    if (!solid(x1 - 1, y0, x1, y1)) --x1, peeled = true;
+  }
+  return solid(x0, y0, x1, y1) ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{};
+}
+
+bool empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
+// The part of r inside `within` (empty when none).
+void clipTo(SDL_Rect& r, const SDL_Rect& within) {
+  SDL_Rect both{};
+  if (!SDL_IntersectRect(&r, &within, &both)) both = {};
+  r = both;
+}
+bool contains(const SDL_Rect& outer, const SDL_Rect& r) {
+  return r.x >= outer.x && r.y >= outer.y && r.x + r.w <= outer.x + outer.w && r.y + r.h <= outer.y + outer.h;
+}
+
 }  // namespace
 
 TexturePtr makeTexture(SDL_Renderer* r, SDL_Surface* s) {
@@ -127,8 +164,29 @@ TexturePtr makeTexture(SDL_Renderer* r, SDL_Surface* s) {
   if (t) {
     SDL_SetTextureBlendMode(t.get(), opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
+    if (s->w * s->h >= kMinCoverPixels) {
+      SDL_Rect in = opaque ? SDL_Rect{0, 0, s->w, s->h} : opaqueInterior(s);
+      if (in.w > 0 && in.h > 0) {
+        // The insets from the four edges, in 7 bits each, with a marker bit: it fits the user
+        // data pointer on 32-bit targets too and goes with the texture.
+        uintptr_t inset[4] = {static_cast<uintptr_t>(in.x), static_cast<uintptr_t>(in.y),
+                              static_cast<uintptr_t>(s->w - in.x - in.w), static_cast<uintptr_t>(s->h - in.y - in.h)};
+        if (std::all_of(inset, inset + 4, [](uintptr_t i) { return i < 128; }))
+          SDL_SetTextureUserData(t.get(), reinterpret_cast<void*>(uintptr_t{1} << 28 | inset[0] | inset[1] << 7 |
+                                                                 inset[2] << 14 | inset[3] << 21));
+      }
+    }
   }
   return t;
+}
+
+SDL_Rect opaqueRect(SDL_Texture* t) {
+  auto v = reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(t));
+  if (!(v >> 28 & 1)) return {};
+  auto [w, h] = sizeOf(t);
+  int l = static_cast<int>(v & 127), top = static_cast<int>(v >> 7 & 127);
+  int r = static_cast<int>(v >> 14 & 127), b = static_cast<int>(v >> 21 & 127);
+  return {l, top, w - l - r, h - top - b};
 }
 
 Painter::Painter(SDL_Renderer* renderer, bool stillPicture) : r_(renderer), stillPicture_(stillPicture) {
@@ -292,6 +350,15 @@ SDL_Texture* Painter::tintedText(TextEntry& e, SDL_Color c) {
 // colour, are copied as that rectangle (rotated and flipped as the corners say). False leaves
 // them to the triangle path.
 bool Painter::drawQuad(SDL_Texture* tex, const SDL_Vertex* v) {
+  QuadCopy q;
+  if (!planQuad(tex, v, q)) return false;
+  drawCopy(q);
+  return true;
+}
+
+// What drawQuad draws, worked out without drawing (the texture caches may fill).
+bool Painter::planQuad(SDL_Texture* tex, const SDL_Vertex* v, QuadCopy& q) {
+  q = {};
   // The two corners only one triangle has, and the shared diagonal.
   int onlyFirst = -1, onlySecond = -1, sharedA = -1, sharedB = -1;
   for (int i = 0; i < 3; ++i) {
@@ -367,12 +434,11 @@ bool Painter::drawQuad(SDL_Texture* tex, const SDL_Vertex* v) {
     return true;
 
   const SDL_Color col = a.color;
+  q.col = col;
   if (!tex) {
     if (!straight) return false;
-    SDL_Rect dst = pixelRect(left, top, right, bottom);
-    if (dst.w <= 0 || dst.h <= 0) return true;
-    SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
-    SDL_RenderFillRect(r_, &dst);
+    q.dst = pixelRect(left, top, right, bottom);
+    if (q.dst.w > 0 && q.dst.h > 0) q.kind = QuadCopy::Fill;
     return true;
   }
   int tw = 0, th = 0;
@@ -383,36 +449,137 @@ bool Painter::drawQuad(SDL_Texture* tex, const SDL_Vertex* v) {
   src.h = std::max(1, texel(uvMax.y, th) - src.y);
   src.x = std::min(src.x, tw - src.w);
   src.y = std::min(src.y, th - src.h);
-  SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
-  SDL_SetTextureAlphaMod(tex, col.a);
-  auto flip = static_cast<SDL_RendererFlip>((flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0));
+  q.base = tex;  // its colour is set even when nothing is copied: the triangle path uses it
+  q.flip = static_cast<SDL_RendererFlip>((flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0));
   if (straight) {
     // Whole pixels, rounded edge by edge, so neighbouring pieces meet without a gap.
     SDL_Rect dst = pixelRect(left, top, right, bottom);
     if (dst.w <= 0 || dst.h <= 0) return true;
     constexpr float whole = 1e-4f;
+    q.tex = tex;
+    q.mod = col;
     if (artId_ && uvMin.x <= whole && uvMin.y <= whole && uvMax.x >= 1 - whole && uvMax.y >= 1 - whole)
       if (SDL_Texture* exact = exactArt(*artId_, dst.w, dst.h); exact && sizeOf(exact) == std::pair{dst.w, dst.h}) {
-        tex = exact;
+        q.tex = exact;
         src = {0, 0, dst.w, dst.h};
-        SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
-        SDL_SetTextureAlphaMod(tex, col.a);
       }
     if (curText_ && !sameColor(col, {255, 255, 255, 255}))
       if (SDL_Texture* tinted = tintedText(*curText_, col)) {
-        tex = tinted;
-        SDL_SetTextureColorMod(tex, 255, 255, 255);
-        SDL_SetTextureAlphaMod(tex, 255);
+        q.tex = tinted;
+        q.mod = {255, 255, 255, 255};
       }
-    if (flip == SDL_FLIP_NONE)
-      SDL_RenderCopy(r_, tex, &src, &dst);
-    else
-      SDL_RenderCopyEx(r_, tex, &src, &dst, 0.0, nullptr, flip);
+    q.kind = QuadCopy::Copy;
+    q.src = src;
+    q.dst = dst;
   } else {
-    SDL_FRect dst{c.x - 0.5f * w, c.y - 0.5f * h, w, h};
-    SDL_RenderCopyExF(r_, tex, &src, &dst, angle, nullptr, flip);
+    q.kind = QuadCopy::Rotated;
+    q.tex = tex;
+    q.mod = col;
+    q.src = src;
+    q.dstF = {c.x - 0.5f * w, c.y - 0.5f * h, w, h};
+    q.angle = angle;
+    // Every pixel the turned rectangle may touch.
+    q.dst = pixelRect(c.x - reach - 1, c.y - reach - 1, c.x + reach + 1, c.y + reach + 1);
   }
   return true;
+}
+
+void Painter::setColours(const QuadCopy& q) {
+  if (q.base) {
+    SDL_SetTextureColorMod(q.base, q.col.r, q.col.g, q.col.b);
+    SDL_SetTextureAlphaMod(q.base, q.col.a);
+  }
+  if (q.tex && q.tex != q.base) {
+    SDL_SetTextureColorMod(q.tex, q.mod.r, q.mod.g, q.mod.b);
+    SDL_SetTextureAlphaMod(q.tex, q.mod.a);
+  }
+}
+
+void Painter::drawCopy(const QuadCopy& q) {
+  setColours(q);
+  switch (q.kind) {
+    case QuadCopy::Nothing:
+      break;
+    case QuadCopy::Fill:
+      SDL_SetRenderDrawColor(r_, q.col.r, q.col.g, q.col.b, q.col.a);
+      SDL_RenderFillRect(r_, &q.dst);
+      break;
+    case QuadCopy::Copy:
+      if (q.flip == SDL_FLIP_NONE) {
+        if (!copyInsideUnblended(q)) SDL_RenderCopy(r_, q.tex, &q.src, &q.dst);
+      } else
+        SDL_RenderCopyEx(r_, q.tex, &q.src, &q.dst, 0.0, nullptr, q.flip);
+      break;
+    case QuadCopy::Rotated:
+      SDL_RenderCopyExF(r_, q.tex, &q.src, &q.dstF, q.angle, nullptr, q.flip);
+      break;
+  }
+}
+
+// A one-to-one copy of art with a big opaque inside: the inside is copied without blending (an
+// opaque pixel blended is the pixel itself, several times slower), the rim around it blended.
+// False leaves the copy to the caller.
+bool Painter::copyInsideUnblended(const QuadCopy& q) {
+  if (!useCovers_ || q.src.w != q.dst.w || q.src.h != q.dst.h || q.mod.a != 255) return false;
+  SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+  if (SDL_GetTextureBlendMode(q.tex, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) return false;
+  SDL_Rect o = opaqueRect(q.tex), in{};
+  if (!SDL_IntersectRect(&o, &q.src, &in) || in.w * in.h * 4 < q.src.w * q.src.h) return false;
+  auto copy = [&](int x, int y, int w, int h) {  // texel rectangle; the target is offset alike
+    if (w <= 0 || h <= 0) return;
+    SDL_Rect src{x, y, w, h}, dst{q.dst.x + x - q.src.x, q.dst.y + y - q.src.y, w, h};
+    SDL_RenderCopy(r_, q.tex, &src, &dst);
+  };
+  SDL_SetTextureBlendMode(q.tex, SDL_BLENDMODE_NONE);
+  copy(in.x, in.y, in.w, in.h);
+  SDL_SetTextureBlendMode(q.tex, SDL_BLENDMODE_BLEND);
+  const int sr = q.src.x + q.src.w, sb = q.src.y + q.src.h, ir = in.x + in.w, ib = in.y + in.h;
+  copy(q.src.x, q.src.y, q.src.w, in.y - q.src.y);
+  copy(q.src.x, ib, q.src.w, sb - ib);
+  copy(q.src.x, in.y, in.x - q.src.x, in.h);
+  copy(ir, in.y, sr - ir, in.h);
+  return true;
+}
+
+// The part of the target a planned copy leaves fully opaque, whatever was under it; empty when
+// it blends with what is under it anywhere or is not a straight copy. Scaled art is trusted
+// only a little inside its opaque part (the filter mixes in neighbouring texels).
+SDL_Rect Painter::coverOf(const QuadCopy& q) const {
+  if (q.kind == QuadCopy::Fill) return q.col.a == 255 ? q.dst : SDL_Rect{};
+  if (q.kind != QuadCopy::Copy || q.mod.a != 255) return {};
+  SDL_Rect o = opaqueRect(q.tex), in{};
+  if (!SDL_IntersectRect(&o, &q.src, &in)) return {};
+  double kx = static_cast<double>(q.dst.w) / q.src.w, ky = static_cast<double>(q.dst.h) / q.src.h;
+  // Texel offsets from the source's left and top edges, mirrored when the copy flips.
+  int left = (q.flip & SDL_FLIP_HORIZONTAL) ? q.src.x + q.src.w - in.x - in.w : in.x - q.src.x;
+  int top = (q.flip & SDL_FLIP_VERTICAL) ? q.src.y + q.src.h - in.y - in.h : in.y - q.src.y;
+  if (q.src.w == q.dst.w && q.src.h == q.dst.h) return {q.dst.x + left, q.dst.y + top, in.w, in.h};
+  int mx = static_cast<int>(std::ceil(kx)) + 1, my = static_cast<int>(std::ceil(ky)) + 1;
+  int x0 = q.dst.x + static_cast<int>(std::ceil(left * kx)) + mx, y0 = q.dst.y + static_cast<int>(std::ceil(top * ky)) + my;
+  int x1 = q.dst.x + static_cast<int>(std::floor((left + in.w) * kx)) - mx;
+  int y1 = q.dst.y + static_cast<int>(std::floor((top + in.h) * ky)) - my;
+  return x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{};
+}
+
+// Whether the covers (in drawing order, all drawn later) leave no pixel of `r` showing what
+// was drawn before them: r is cut around each cover it meets, a few levels deep.
+bool Painter::covered(const SDL_Rect& r, std::span<const Cover> covers, int depth) {
+  if (empty(r)) return true;
+  for (size_t k = 0; k < covers.size(); ++k) {
+    const SDL_Rect& c = covers[k].rect;
+    SDL_Rect both;
+    if (!SDL_IntersectRect(&r, &c, &both)) continue;
+    if (contains(c, r)) return true;
+    if (depth == 0) return false;
+    // The parts of r outside c: above, below, and left and right of it in between. The covers
+    // before k miss r altogether.
+    auto rest = covers.subspan(k + 1);
+    int rb = r.y + r.h, cb = both.y + both.h, rr = r.x + r.w, cr = both.x + both.w;
+    return covered({r.x, r.y, r.w, both.y - r.y}, rest, depth - 1) && covered({r.x, cb, r.w, rb - cb}, rest, depth - 1) &&
+           covered({r.x, both.y, both.x - r.x, both.h}, rest, depth - 1) &&
+           covered({cr, both.y, rr - cr, both.h}, rest, depth - 1);
+  }
+  return false;
 }
 
 void Painter::drawTriangles(SDL_Texture* tex, const std::vector<SDL_Vertex>& v) {
@@ -482,14 +649,22 @@ void Painter::drawFrame(Engine& engine, int w, int h, bool collect) {
   ++frame_;
   targetW_ = w;
   targetH_ = h;
-  Camera* cam = Camera::main(engine);
-  Color bg = cam ? cam->backgroundColor : kNoCameraBackground;
-  Color32 b = Color32::from(bg);
-  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(r_, b.r, b.g, b.b, 255);
-  SDL_RenderClear(r_);
+  // Covers are worked out in target pixels; a renderer that scales them rounds differently.
+  float scaleX = 1, scaleY = 1;
+  SDL_RenderGetScale(r_, &scaleX, &scaleY);
+  useCovers_ = skipHidden_ && scaleX == 1.f && scaleY == 1.f;
+  planWorld(engine, w, h, collect);
+  // The background shows only where the world leaves pixels uncovered.
+  if (!useCovers_ || !covered({0, 0, w, h}, covers_)) {
+    Camera* cam = Camera::main(engine);
+    Color bg = cam ? cam->backgroundColor : kNoCameraBackground;
+    Color32 b = Color32::from(bg);
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r_, b.r, b.g, b.b, 255);
+    SDL_RenderClear(r_);
+  }
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-  drawWorld(engine, w, h, collect);
+  drawWorld(engine);
   drawUi(engine, w, h);
   artId_ = nullptr;
   curText_ = nullptr;
@@ -508,34 +683,20 @@ void Painter::drawFrame(Engine& engine, int w, int h, bool collect) {
   }
 }
 
-void Painter::drawWorld(Engine& engine, int w, int h, bool collect) {
+void Painter::planWorld(Engine& engine, int w, int h, bool collect) {
+  worldOps_.clear();
+  covers_.clear();
   Renderer* renderer = engine.subsystem<Renderer>();
   if (!renderer) return;
   if (collect || !renderer->collectsEveryFrame()) renderer->collect(engine);
   Camera* cam = Camera::main(engine);
-  Vec2 center = cam ? cam->transform().position().xy() : Vec2{};
+  viewCenter_ = cam ? cam->transform().position().xy() : Vec2{};
   float halfH = cam && cam->orthographicSize > 0 ? cam->orthographicSize : 5.f;
   float halfW = halfH * static_cast<float>(w) / static_cast<float>(h);
-  float ppu = static_cast<float>(h) / (2.f * halfH);
-  float cx = static_cast<float>(w) * 0.5f, cy = static_cast<float>(h) * 0.5f;
-  auto toPx = [&](Vec2 p) { return SDL_FPoint{(p.x - center.x) * ppu + cx, cy - (p.y - center.y) * ppu}; };
-  WorldRect view{{center.x - halfW, center.y - halfH}, {center.x + halfW, center.y + halfH}};
-
-  std::vector<SDL_Rect> inside, outside;
-  bool regionsReady = false;
-  auto regions = [&](MaskInteraction m) -> const std::vector<SDL_Rect>& {
-    if (!regionsReady) {
-      regionsReady = true;
-      for (auto [mode, out] : {std::pair{MaskInteraction::VisibleInsideMask, &inside},
-                               std::pair{MaskInteraction::VisibleOutsideMask, &outside}})
-        for (const WorldRect& r : maskClipRegions(renderer->masks(), mode, view)) {
-          SDL_FPoint a = toPx(r.min), c = toPx(r.max);
-          SDL_Rect pr = pixelRect(a.x, a.y, c.x, c.y);
-          if (pr.w > 0 && pr.h > 0) out->push_back(pr);
-        }
-    }
-    return m == MaskInteraction::VisibleInsideMask ? inside : outside;
-  };
+  ppu_ = static_cast<float>(h) / (2.f * halfH);
+  viewCx_ = static_cast<float>(w) * 0.5f, viewCy_ = static_cast<float>(h) * 0.5f;
+  view_ = {{viewCenter_.x - halfW, viewCenter_.y - halfH}, {viewCenter_.x + halfW, viewCenter_.y + halfH}};
+  const SDL_Rect target{0, 0, w, h};
 
   for (const WorldDrawItem& item : renderer->items()) {
     if (item.vertices.size() < 3) continue;
@@ -544,18 +705,79 @@ void Painter::drawWorld(Engine& engine, int w, int h, bool collect) {
       x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
       y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
     }
-    if (!view.intersects({{x0, y0}, {x1, y1}})) continue;  // off screen: no art needed
-    SDL_Texture* tex = item.texture.empty() ? nullptr : art(item.texture, item.textureSize * ppu);
+    if (!view_.intersects({{x0, y0}, {x1, y1}})) continue;  // off screen: no art needed
+    WorldOp& op = worldOps_.emplace_back();
+    op.item = &item;
+    op.tex = item.texture.empty() ? nullptr : art(item.texture, item.textureSize * ppu_);
+    SDL_FPoint a = toPx({x0, y1}), c = toPx({x1, y0});
+    op.reach = pixelRect(std::floor(a.x) - 1, std::floor(a.y) - 1, std::ceil(c.x) + 1, std::ceil(c.y) + 1);
+    // A lone quad is worked out now (its art chosen, its exact-size copy asked for), so that
+    // what it covers is known; masked items and longer lists are drawn as they come. Leaving
+    // out a textured one of those would skip asking for its art.
+    op.skippable = !op.tex;
+    clipTo(op.reach, target);
+    if (item.vertices.size() != 6 || item.mask != MaskInteraction::None) continue;
+    artId_ = item.texture.empty() ? nullptr : &item.texture;
+    verts_.clear();
+    for (const WorldVertex& v : item.vertices) verts_.push_back({toPx(v.position), sdlColor(v.color), {v.uv.x, v.uv.y}});
+    if (!planQuad(op.tex, verts_.data(), op.copy)) continue;
+    op.planned = op.skippable = true;
+    op.reach = op.copy.dst;
+    clipTo(op.reach, target);
+    SDL_Rect cover = coverOf(op.copy), onScreen;
+    if (useCovers_ && SDL_IntersectRect(&cover, &target, &onScreen)) covers_.push_back({worldOps_.size() - 1, onScreen});
+  }
+  artId_ = nullptr;
+}
+
+SDL_FPoint Painter::toPx(Vec2 p) const {
+  return {(p.x - viewCenter_.x) * ppu_ + viewCx_, viewCy_ - (p.y - viewCenter_.y) * ppu_};
+}
+
+void Painter::drawWorld(Engine& engine) {
+  Renderer* renderer = engine.subsystem<Renderer>();
+  if (!renderer) return;
+  bool regionsReady = false;
+  auto regions = [&](MaskInteraction m) -> const std::vector<SDL_Rect>& {
+    if (!regionsReady) {
+      regionsReady = true;
+      maskInside_.clear();
+      maskOutside_.clear();
+      for (auto [mode, out] : {std::pair{MaskInteraction::VisibleInsideMask, &maskInside_},
+                               std::pair{MaskInteraction::VisibleOutsideMask, &maskOutside_}})
+        for (const WorldRect& r : maskClipRegions(renderer->masks(), mode, view_)) {
+          SDL_FPoint a = toPx(r.min), c = toPx(r.max);
+          SDL_Rect pr = pixelRect(a.x, a.y, c.x, c.y);
+          if (pr.w > 0 && pr.h > 0) out->push_back(pr);
+        }
+    }
+    return m == MaskInteraction::VisibleInsideMask ? maskInside_ : maskOutside_;
+  };
+
+  std::span<const Cover> later(covers_);
+  for (size_t i = 0; i < worldOps_.size(); ++i) {
+    while (!later.empty() && later.front().op <= i) later = later.subspan(1);
+    const WorldOp& op = worldOps_[i];
+    // Hidden under opaque pieces drawn after it.
+    if (useCovers_ && op.skippable && covered(op.reach, later)) {
+      if (op.planned) setColours(op.copy);  // as drawn: the triangle path reads a texture's colour
+      continue;
+    }
+    if (op.planned) {
+      drawCopy(op.copy);
+      continue;
+    }
+    const WorldDrawItem& item = *op.item;
     artId_ = item.texture.empty() ? nullptr : &item.texture;
     verts_.clear();
     for (const WorldVertex& v : item.vertices) verts_.push_back({toPx(v.position), sdlColor(v.color), {v.uv.x, v.uv.y}});
     if (item.mask == MaskInteraction::None) {
-      drawTriangles(tex, verts_);
+      drawTriangles(op.tex, verts_);
       continue;
     }
     for (const SDL_Rect& clip : regions(item.mask)) {
       SDL_RenderSetClipRect(r_, &clip);
-      drawTriangles(tex, verts_);
+      drawTriangles(op.tex, verts_);
     }
     SDL_RenderSetClipRect(r_, nullptr);
   }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -23,10 +24,12 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
+#include "engine/render/render.h"
 
 namespace eng {
 
 struct UiDrawItem;
+struct WorldDrawItem;
 
 struct SdlDeleter {
   void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -38,6 +41,9 @@ using TexturePtr = std::unique_ptr<SDL_Texture, SdlDeleter>;
 // A texture made from the surface (the surface stays the caller's); null when the renderer
 // refuses it.
 TexturePtr makeTexture(SDL_Renderer* renderer, SDL_Surface* surface);
+// The part of a texture made by makeTexture whose pixels are all fully opaque (empty when
+// unknown: small textures are not looked at).
+SDL_Rect opaqueRect(SDL_Texture* texture);
 
 class Painter {
  public:
@@ -52,6 +58,11 @@ class Painter {
   // of using those of the last frame's drawing point.
   void drawFrame(Engine& engine, int w, int h, bool collect = false);
 
+  // On (the default), pieces that later opaque pieces hide are left out and opaque insides are
+  // copied without blending, on a target the renderer does not scale; the picture is the same
+  // to the bit either way (tests draw both and compare).
+  void setSkipHidden(bool on) { skipHidden_ = on; }
+
   // A texture of the art for an asset id, rasterised for about `pixels` on screen; null (with a
   // warning once) when the file is missing or unreadable. Owned by the painter.
   SDL_Texture* art(const std::string& id, Vec2 pixels);
@@ -61,7 +72,42 @@ class Painter {
   void drawTriangles(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices);
 
  private:
-  void drawWorld(Engine& engine, int w, int h, bool collect);
+  // A quad worked out as one rectangle copy or fill. `base` is the texture the quad named,
+  // whose colour is set to the quad's even when another texture (exact-size art, tinted text)
+  // is copied; `dst` holds every pixel it touches.
+  struct QuadCopy {
+    enum Kind { Nothing, Fill, Copy, Rotated } kind = Nothing;
+    SDL_Texture* base = nullptr;
+    SDL_Texture* tex = nullptr;
+    SDL_Color col{}, mod{};
+    SDL_Rect src{}, dst{};
+    SDL_FRect dstF{};
+    double angle = 0;
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+  };
+  // A world item on screen this frame, worked out before anything is drawn so that what a later
+  // opaque piece hides can be left out.
+  struct WorldOp {
+    const WorldDrawItem* item = nullptr;
+    SDL_Texture* tex = nullptr;
+    SDL_Rect reach{};          // every pixel it may touch
+    bool planned = false;      // a single quad, drawn as `copy`
+    bool skippable = false;    // leaving it out changes nothing but its pixels
+    QuadCopy copy;
+  };
+  struct Cover {
+    size_t op;  // the item drawing it
+    SDL_Rect rect;
+  };
+  void planWorld(Engine& engine, int w, int h, bool collect);
+  void drawWorld(Engine& engine);
+  SDL_FPoint toPx(Vec2 world) const;
+  bool planQuad(SDL_Texture* texture, const SDL_Vertex* six, QuadCopy& out);
+  void drawCopy(const QuadCopy& q);
+  void setColours(const QuadCopy& q);
+  bool copyInsideUnblended(const QuadCopy& q);
+  SDL_Rect coverOf(const QuadCopy& q) const;
+  static bool covered(const SDL_Rect& r, std::span<const Cover> covers, int depth = 4);
   void drawUi(Engine& engine, int w, int h);
   SDL_Texture* text(const UiDrawItem& item, float sx, float sy);
   struct ArtFile {
@@ -117,6 +163,16 @@ class Painter {
   std::string textKey_;  // the text texture's name being looked up
   uint64_t frame_ = 0;
   std::vector<SDL_Vertex> verts_, loose_, clipped_, poly_, scratch_;
+  // This frame's world: items on screen, the opaque rectangles they leave, and how world
+  // points map to pixels.
+  std::vector<WorldOp> worldOps_;
+  std::vector<Cover> covers_;
+  std::vector<SDL_Rect> maskInside_, maskOutside_;
+  bool skipHidden_ = true;
+  bool useCovers_ = false;  // this frame
+  Vec2 viewCenter_;
+  float ppu_ = 1, viewCx_ = 0, viewCy_ = 0;
+  WorldRect view_;
 };
 
 }  // namespace eng
