@@ -839,15 +839,19 @@ const char* emitShapeName(ParticleSystem::EmitShape s) {
 
 }  // namespace
 
+void ParticleSystem::emitShapeField(FieldVisitor& v, EmitShape& s) {
+  std::string name = emitShapeName(s);
+  v.field("shape", name);
+  bool known = false;
+  for (auto k : {EmitShape::Circle, EmitShape::Cone, EmitShape::Box})
+    if (name == emitShapeName(k)) s = k, known = true;
+  if (!known) Log::warning("ParticleSystem.shape: unknown value '" + name + "' (Circle, Cone, Box)");
+}
+
 void registerAnimComponents() {
   auto& reg = ComponentRegistry::global();
   if (!reg.has<Animator>())
     reg.add<Animator>("Animator")
-        .fields([](Animator& c, FieldVisitor& v) {
-          v.field("controller", c.controller);
-          v.field("speed", c.speed);
-          v.field("unscaledTime", c.unscaledTime);
-        })
         .opWithArg("setTrigger", [](Animator& a, std::string_view arg) { a.setTrigger(arg); })
         .opWithArg("resetTrigger", [](Animator& a, std::string_view arg) { a.resetTrigger(arg); })
         .opWithArg("setBoolTrue", [](Animator& a, std::string_view arg) { a.setBool(arg, true); })
@@ -855,35 +859,6 @@ void registerAnimComponents() {
         .opWithArg("play", [](Animator& a, std::string_view arg) { a.play(arg); });
   if (!reg.has<ParticleSystem>())
     reg.add<ParticleSystem>("ParticleSystem")
-        .fields([](ParticleSystem& c, FieldVisitor& v) {
-          v.field("duration", c.duration);
-          v.field("looping", c.looping);
-          v.field("playOnAwake", c.playOnAwake);
-          v.field("startLifetime", c.startLifetime);
-          v.field("startSpeed", c.startSpeed);
-          v.field("startSize", c.startSize);
-          v.field("startColor", c.startColor);
-          v.field("randomColors", c.randomColors);
-          v.field("startRotation", c.startRotation);
-          v.field("rotationSpeed", c.rotationSpeed);
-          v.field("colorOverLifetime", c.colorOverLifetime);
-          v.field("gravityModifier", c.gravityModifier);
-          v.field("emissionRate", c.emissionRate);
-          v.field("burstCount", c.burstCount);
-          std::string shape = emitShapeName(c.shape);
-          v.field("shape", shape);
-          bool known = false;
-          for (auto s : {ParticleSystem::EmitShape::Circle, ParticleSystem::EmitShape::Cone, ParticleSystem::EmitShape::Box})
-            if (shape == emitShapeName(s)) c.shape = s, known = true;
-          if (!known) Log::warning("ParticleSystem.shape: unknown value '" + shape + "' (Circle, Cone, Box)");
-          v.field("radius", c.radius);
-          v.field("angle", c.angle);
-          v.field("boxSize", c.boxSize);
-          v.field("maxParticles", c.maxParticles, 0, ParticleSystem::kMostParticles);
-          v.field("sprite", c.sprite);
-          v.field("sortingOrder", c.sortingOrder);
-          v.field("simulateInWorldSpace", c.simulateInWorldSpace);
-        })
         .op("play", &ParticleSystem::play)
         .opWithArg("stop", [](ParticleSystem& p, std::string_view arg) { p.stop(arg == "clear"); })
         .opWithArg("emit", [](ParticleSystem& p, std::string_view arg) {

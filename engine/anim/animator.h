@@ -126,6 +126,11 @@ class Animator : public Component {
   AssetRef controller;        // controller asset id; loaded at creation
   float speed = 1;            // multiplies every state's playback
   bool unscaledTime = false;  // run on real time (menus while the game is paused)
+  void describe(auto& v) {
+    v.field("controller", controller);
+    v.field("speed", speed);
+    v.field("unscaledTime", unscaledTime);
+  }
 
   // Bools and triggers leave an "anim" line in the run trace (object path, kind, name, value),
   // whether or not the controller has the parameter.

@@ -43,6 +43,32 @@ class ParticleSystem : public RenderComponent {
   AssetRef sprite;  // empty: round dots
   // True: particles stay where they were born when the emitter moves. False: they ride along.
   bool simulateInWorldSpace = true;
+  void describe(auto& v) {
+    v.field("duration", duration);
+    v.field("looping", looping);
+    v.field("playOnAwake", playOnAwake);
+    v.field("startLifetime", startLifetime);
+    v.field("startSpeed", startSpeed);
+    v.field("startSize", startSize);
+    v.field("startColor", startColor);
+    v.field("randomColors", randomColors);
+    v.field("startRotation", startRotation);
+    v.field("rotationSpeed", rotationSpeed);
+    v.field("colorOverLifetime", colorOverLifetime);
+    v.field("gravityModifier", gravityModifier);
+    v.field("emissionRate", emissionRate);
+    v.field("burstCount", burstCount);
+    emitShapeField(v, shape);
+    v.field("radius", radius);
+    v.field("angle", angle);
+    v.field("boxSize", boxSize);
+    v.field("maxParticles", maxParticles, 0, kMostParticles);
+    v.field("sprite", sprite);
+    v.field("sortingOrder", sortingOrder);
+    v.field("simulateInWorldSpace", simulateInWorldSpace);
+  }
+  // The shape travels by name in scene files.
+  static void emitShapeField(FieldVisitor& v, EmitShape& s);
 
   // Starts a cycle (and its burst). A playing system keeps playing.
   void play();

@@ -46,14 +46,7 @@ void AudioSource::onActivate() {
 void registerAudioComponents() {
   auto& reg = ComponentRegistry::global();
   if (reg.has<AudioSource>()) return;
-  reg.add<AudioSource>("AudioSource")
-      .fields([](AudioSource& c, FieldVisitor& v) {
-        v.field("clip", c.clip);
-        v.field("volume", c.volume);
-        v.field("mute", c.mute);
-        v.field("playOnAwake", c.playOnAwake);
-      })
-      .op("play", &AudioSource::play);
+  reg.add<AudioSource>("AudioSource").op("play", &AudioSource::play);
 }
 
 }  // namespace eng

@@ -78,6 +78,12 @@ class AudioSource : public Component {
   float volume = 1;
   bool mute = false;
   bool playOnAwake = false;  // play `clip` at every activation
+  void describe(auto& v) {
+    v.field("clip", clip);
+    v.field("volume", volume);
+    v.field("mute", mute);
+    v.field("playOnAwake", playOnAwake);
+  }
 
   // Starts `clip` as a one-shot.
   void play();

@@ -105,19 +105,8 @@ void CameraRig::lateFrame(Engine& engine) {
 
 void registerCameraComponents() {
   auto& reg = ComponentRegistry::global();
-  if (!reg.has<Camera>())
-    reg.add<Camera>("Camera").fields([](Camera& c, FieldVisitor& v) {
-      v.field("orthographicSize", c.orthographicSize);
-      v.field("backgroundColor", c.backgroundColor);
-    });
-  if (!reg.has<VirtualCamera>())
-    reg.add<VirtualCamera>("VirtualCamera").fields([](VirtualCamera& c, FieldVisitor& v) {
-      v.field("follow", c.follow);
-      v.field("lensOrthographicSize", c.lensOrthographicSize);
-      v.field("priority", c.priority);
-      v.field("damping", c.damping);
-      v.field("followOffset", c.followOffset);
-    });
+  if (!reg.has<Camera>()) reg.add<Camera>("Camera");
+  if (!reg.has<VirtualCamera>()) reg.add<VirtualCamera>("VirtualCamera");
 }
 
 }  // namespace eng

@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
+#include "engine/core/registry.h"
 
 namespace eng {
 
@@ -20,6 +21,10 @@ class Camera : public Component {
   // Half the view height, world units.
   float orthographicSize = 5.f;
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1.f};
+  void describe(auto& v) {
+    v.field("orthographicSize", orthographicSize);
+    v.field("backgroundColor", backgroundColor);
+  }
 
   // Width / height: the screen's unless overridden.
   float aspect() const;
@@ -53,6 +58,13 @@ class VirtualCamera : public Component {
   Vec3 damping{1.f, 1.f, 1.f};
   // Added to the follow target's position.
   Vec3 followOffset{};
+  void describe(auto& v) {
+    v.field("follow", follow);
+    v.field("lensOrthographicSize", lensOrthographicSize);
+    v.field("priority", priority);
+    v.field("damping", damping);
+    v.field("followOffset", followOffset);
+  }
 
   // Order of the latest activation; later wins a priority tie.
   uint64_t activationOrder() const { return activationOrder_; }

@@ -1,5 +1,5 @@
 #pragma once
-// Component types by name: how to create one, its fields (one visitor per type) and its
+// Component types by name: how to create one, its fields (the type's own describe) and its
 // named operations (for delayed calls, buttons bound in scene files, animation events).
 
 #include <functional>
@@ -90,7 +90,7 @@ class FieldVisitor {
     field(name, v);
   }
 
-  // Records with a member `void describe(FieldVisitor&)`.
+  // Records with a member `describe` naming their fields, as component types have.
   template <class T>
     requires requires(T t, FieldVisitor& v) { t.describe(v); }
   void field(std::string_view name, T& t) {
@@ -142,20 +142,25 @@ struct ComponentType {
   std::string name;
   std::type_index type;
   std::function<std::unique_ptr<Component>()> create;
-  std::function<void(Component&, FieldVisitor&)> visit;
+  std::function<void(Component&, FieldVisitor&)> visit;  // the type's describe
   std::map<std::string, Operation, std::less<>> operations;
 };
+
+// A component type names the fields scene files may set in a member beside them,
+//   void describe(auto& v) { Base::describe(v); v.field("speed", speed); ... }
+// one line a field: its name, the member, and bounds or a conversion where the loader checks
+// them (the member's initializer is the default). Registration takes it from there, and the
+// loader, the animation tracks and the UI's change check all read that one declaration. A type
+// that declares none has its base's fields; one whose bases declare none has no fields.
+// The visitor is a template parameter so that the types of reference fields need to be
+// complete only where the type is registered, not in its header.
+template <class T>
+concept DescribesFields = requires(T& t, FieldVisitor& v) { t.describe(v); };
 
 template <class T>
 class TypeBuilder {
  public:
   explicit TypeBuilder(ComponentType& t) : t_(t) {}
-  // fn(T&, FieldVisitor&): names every field the scene files may set.
-  template <class F>
-  TypeBuilder& fields(F fn) {
-    t_.visit = [fn](Component& c, FieldVisitor& v) { fn(static_cast<T&>(c), v); };
-    return *this;
-  }
   TypeBuilder& op(std::string name, void (T::*m)()) {
     t_.operations[std::move(name)] = [m](Component& c, std::string_view) { (static_cast<T&>(c).*m)(); };
     return *this;
@@ -182,6 +187,10 @@ class ComponentRegistry {
   TypeBuilder<T> add(std::string name) {
     ComponentType& t = addType(std::move(name), std::type_index(typeid(T)),
                                [] { return std::unique_ptr<Component>(new T()); });
+    if constexpr (DescribesFields<T>)
+      t.visit = [](Component& c, FieldVisitor& v) { static_cast<T&>(c).describe(v); };
+    else
+      t.visit = [](Component&, FieldVisitor&) {};
     return TypeBuilder<T>(t);
   }
   const ComponentType* find(std::string_view name) const;

@@ -12,13 +12,6 @@ Collider::~Collider() {
   if (world_ && registered_) world_->removeCollider(*this);
 }
 
-void Collider::visitBaseFields(Collider& c, FieldVisitor& v) {
-  v.field("offset", c.offset);
-  v.field("isTrigger", c.isTrigger);
-  v.field("friction", c.friction);
-  v.field("bounciness", c.bounciness);
-}
-
 void Collider::onActivate() {
   if (registered_) return;
   Physics* physics = Physics::of(engine());

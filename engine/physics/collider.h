@@ -13,6 +13,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/registry.h"
 
 class b2Body;
 class b2Fixture;
@@ -20,7 +21,6 @@ class b2Fixture;
 namespace eng {
 
 class PhysicsBody;
-class FieldVisitor;
 namespace detail {
 class PhysicsWorld;
 class ShapeSink;
@@ -35,6 +35,12 @@ class Collider : public Component {
   bool isTrigger = false;   // a trigger volume: enter / stay / exit instead of contacts
   float friction = 0.4f;    // mixed as sqrt(a * b)
   float bounciness = 0.f;   // restitution, 0..1; the larger of the pair wins
+  void describe(auto& v) {
+    v.field("offset", offset);
+    v.field("isTrigger", isTrigger);
+    v.field("friction", friction);
+    v.field("bounciness", bounciness);
+  }
 
   void setOffset(Vec2 o);
   void setTrigger(bool t);
@@ -51,8 +57,6 @@ class Collider : public Component {
   void onActivate() override;
   void onDeactivate() override;
   void onDestroy() override;
-
-  static void visitBaseFields(Collider& c, FieldVisitor& v);
 
  protected:
   // Emits the shape in local units with the offset and the given scale applied.
@@ -88,6 +92,10 @@ class Collider : public Component {
 class BoxCollider : public Collider {
  public:
   Vec2 size{1, 1};
+  void describe(auto& v) {
+    Collider::describe(v);
+    v.field("size", size);
+  }
   void setSize(Vec2 s);
 
  protected:
@@ -97,6 +105,10 @@ class BoxCollider : public Collider {
 class CircleCollider : public Collider {
  public:
   float radius = 0.5f;  // scaled by the larger of |scale.x| and |scale.y|
+  void describe(auto& v) {
+    Collider::describe(v);
+    v.field("radius", radius);
+  }
   void setRadius(float r);
 
  protected:
@@ -109,6 +121,11 @@ class CapsuleCollider : public Collider {
  public:
   Vec2 size{1, 2};
   bool horizontal = false;
+  void describe(auto& v) {
+    Collider::describe(v);
+    v.field("size", size);
+    v.field("horizontal", horizontal);
+  }
   void setSize(Vec2 s);
   void setHorizontal(bool h);
 
@@ -121,6 +138,10 @@ class CapsuleCollider : public Collider {
 class PolygonCollider : public Collider {
  public:
   std::vector<Vec2> points;
+  void describe(auto& v) {
+    Collider::describe(v);
+    v.field("points", points);
+  }
   void setPoints(std::vector<Vec2> p);
 
  protected:

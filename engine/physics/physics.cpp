@@ -874,28 +874,11 @@ void Physics::validate(const Engine& engine, std::vector<std::string>& problems)
 
 void registerPhysicsComponents() {
   auto& r = ComponentRegistry::global();
-  if (!r.has<PhysicsBody>()) r.add<PhysicsBody>("PhysicsBody").fields(&PhysicsBody::visitFields);
-  if (!r.has<BoxCollider>())
-    r.add<BoxCollider>("BoxCollider").fields([](BoxCollider& c, FieldVisitor& v) {
-      Collider::visitBaseFields(c, v);
-      v.field("size", c.size);
-    });
-  if (!r.has<CircleCollider>())
-    r.add<CircleCollider>("CircleCollider").fields([](CircleCollider& c, FieldVisitor& v) {
-      Collider::visitBaseFields(c, v);
-      v.field("radius", c.radius);
-    });
-  if (!r.has<CapsuleCollider>())
-    r.add<CapsuleCollider>("CapsuleCollider").fields([](CapsuleCollider& c, FieldVisitor& v) {
-      Collider::visitBaseFields(c, v);
-      v.field("size", c.size);
-      v.field("horizontal", c.horizontal);
-    });
-  if (!r.has<PolygonCollider>())
-    r.add<PolygonCollider>("PolygonCollider").fields([](PolygonCollider& c, FieldVisitor& v) {
-      Collider::visitBaseFields(c, v);
-      v.field("points", c.points);
-    });
+  if (!r.has<PhysicsBody>()) r.add<PhysicsBody>("PhysicsBody");
+  if (!r.has<BoxCollider>()) r.add<BoxCollider>("BoxCollider");
+  if (!r.has<CircleCollider>()) r.add<CircleCollider>("CircleCollider");
+  if (!r.has<CapsuleCollider>()) r.add<CapsuleCollider>("CapsuleCollider");
+  if (!r.has<PolygonCollider>()) r.add<PolygonCollider>("PolygonCollider");
 }
 
 }  // namespace eng

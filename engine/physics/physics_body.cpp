@@ -10,16 +10,6 @@ PhysicsBody::~PhysicsBody() {
   if (world_ && body_) world_->removeBody(*this);
 }
 
-void PhysicsBody::visitFields(PhysicsBody& b, FieldVisitor& v) {
-  v.field("isKinematic", b.kinematic_);
-  v.field("useGravity", b.useGravity_);
-  v.field("mass", b.mass_);
-  v.field("drag", b.drag_);
-  v.field("angularDrag", b.angularDrag_);
-  v.field("maxAngularVelocity", b.maxAngularVelocity_);
-  v.field("freezeRotation", b.freezeRotation_);
-}
-
 void PhysicsBody::onActivate() {
   if (body_) return;
   Physics* physics = Physics::of(engine());

@@ -10,13 +10,13 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/registry.h"
 
 class b2Body;
 
 namespace eng {
 
 class Collider;
-class FieldVisitor;
 namespace detail {
 class PhysicsWorld;
 }
@@ -98,12 +98,20 @@ class PhysicsBody : public Component {
   void onDeactivate() override;
   void onDestroy() override;
 
-  static void visitFields(PhysicsBody& b, FieldVisitor& v);
+  void describe(auto& v) {  // the settings below
+    v.field("isKinematic", kinematic_);
+    v.field("useGravity", useGravity_);
+    v.field("mass", mass_);
+    v.field("drag", drag_);
+    v.field("angularDrag", angularDrag_);
+    v.field("maxAngularVelocity", maxAngularVelocity_);
+    v.field("freezeRotation", freezeRotation_);
+  }
 
  private:
   friend class detail::PhysicsWorld;
 
-  // Settings (scene files set these by name).
+  // Settings (scene files set these by the names describe gives).
   bool kinematic_ = false;
   bool useGravity_ = true;
   float mass_ = 1.f;

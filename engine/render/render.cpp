@@ -467,15 +467,16 @@ const char* shapeName(ShapeRenderer::Shape s) {
   return "Box";
 }
 
-// Enumerations travel as names in scene files.
-void visitMask(FieldVisitor& v, MaskInteraction& m) {
+}  // namespace
+
+void maskInteractionField(FieldVisitor& v, MaskInteraction& m) {
   std::string name = maskInteractionName(m);
   v.field("maskInteraction", name);
   if (!parseMaskInteraction(name, m))
     Log::warning("maskInteraction: unknown value '" + name + "' (None, VisibleInsideMask, VisibleOutsideMask)");
 }
 
-void visitShape(FieldVisitor& v, ShapeRenderer::Shape& s) {
+void ShapeRenderer::shapeField(FieldVisitor& v, Shape& s) {
   std::string name = shapeName(s);
   v.field("shape", name);
   for (auto k : {ShapeRenderer::Box, ShapeRenderer::Circle, ShapeRenderer::Capsule, ShapeRenderer::Polygon})
@@ -486,41 +487,17 @@ void visitShape(FieldVisitor& v, ShapeRenderer::Shape& s) {
   Log::warning("ShapeRenderer.shape: unknown value '" + name + "' (Box, Circle, Capsule, Polygon)");
 }
 
-}  // namespace
+void materialField(FieldVisitor& v, std::string_view name, std::shared_ptr<Material>& m) {
+  std::string id = m ? m->id() : std::string();
+  v.field(name, id);
+  if (id != (m ? m->id() : std::string())) m = Material::get(id);
+}
 
 void registerRenderComponents() {
   auto& reg = ComponentRegistry::global();
-  if (!reg.has<SpriteRenderer>())
-    reg.add<SpriteRenderer>("SpriteRenderer").fields([](SpriteRenderer& c, FieldVisitor& v) {
-      v.field("sprite", c.sprite);
-      v.field("size", c.size);
-      v.field("pivot", c.pivot);
-      v.field("color", c.color);
-      v.field("sortingOrder", c.sortingOrder);
-      visitMask(v, c.maskInteraction);
-      v.field("flipX", c.flipX);
-      v.field("flipY", c.flipY);
-      std::string mat = c.sharedMaterial ? c.sharedMaterial->id() : std::string();
-      v.field("material", mat);
-      if (mat != (c.sharedMaterial ? c.sharedMaterial->id() : std::string())) c.sharedMaterial = Material::get(mat);
-    });
-  if (!reg.has<SpriteMask>())
-    reg.add<SpriteMask>("SpriteMask").fields([](SpriteMask& c, FieldVisitor& v) {
-      v.field("sprite", c.sprite);
-      v.field("size", c.size);
-    });
-  if (!reg.has<ShapeRenderer>())
-    reg.add<ShapeRenderer>("ShapeRenderer").fields([](ShapeRenderer& c, FieldVisitor& v) {
-      visitShape(v, c.shape);
-      v.field("size", c.size);
-      v.field("points", c.points);
-      std::string mat = c.sharedMaterial ? c.sharedMaterial->id() : std::string();
-      v.field("material", mat);
-      if (mat != (c.sharedMaterial ? c.sharedMaterial->id() : std::string())) c.sharedMaterial = Material::get(mat);
-      v.field("tint", c.tint);
-      v.field("sortingOrder", c.sortingOrder);
-      visitMask(v, c.maskInteraction);
-    });
+  if (!reg.has<SpriteRenderer>()) reg.add<SpriteRenderer>("SpriteRenderer");
+  if (!reg.has<SpriteMask>()) reg.add<SpriteMask>("SpriteMask");
+  if (!reg.has<ShapeRenderer>()) reg.add<ShapeRenderer>("ShapeRenderer");
 }
 
 }  // namespace eng

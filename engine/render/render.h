@@ -95,6 +95,11 @@ class Material {
   std::string id_;
 };
 
+// Fields kept in another form than the scene file's: a material by its id (a changed id takes
+// the material of that id), a mask interaction by its name.
+void materialField(FieldVisitor& v, std::string_view name, std::shared_ptr<Material>& m);
+void maskInteractionField(FieldVisitor& v, MaskInteraction& m);
+
 // Base of every component that draws in the world.
 class RenderComponent : public Component {
  public:
@@ -125,6 +130,17 @@ class SpriteRenderer : public RenderComponent {
   // Field "material": when set, its texture (if any) replaces `sprite` and its colour
   // multiplies `color`.
   std::shared_ptr<Material> sharedMaterial;
+  void describe(auto& v) {
+    v.field("sprite", sprite);
+    v.field("size", size);
+    v.field("pivot", pivot);
+    v.field("color", color);
+    v.field("sortingOrder", sortingOrder);
+    maskInteractionField(v, maskInteraction);
+    v.field("flipX", flipX);
+    v.field("flipY", flipY);
+    materialField(v, "material", sharedMaterial);
+  }
 
   std::shared_ptr<Material> getSharedMaterial() const override { return sharedMaterial; }
   void setSharedMaterial(std::shared_ptr<Material> m) override { sharedMaterial = std::move(m); }
@@ -152,6 +168,10 @@ class SpriteMask : public Component {
  public:
   AssetRef sprite;  // the mask's picture; only its rectangle counts
   Vec2 size{1, 1};
+  void describe(auto& v) {
+    v.field("sprite", sprite);
+    v.field("size", size);
+  }
 
   WorldRect worldBounds() const;
 };
@@ -167,6 +187,17 @@ class ShapeRenderer : public RenderComponent {
   std::vector<Vec2> points;
   std::shared_ptr<Material> sharedMaterial;  // field "material": the material id
   Color tint;                                // multiplies the material colour
+  void describe(auto& v) {
+    shapeField(v, shape);
+    v.field("size", size);
+    v.field("points", points);
+    materialField(v, "material", sharedMaterial);
+    v.field("tint", tint);
+    v.field("sortingOrder", sortingOrder);
+    maskInteractionField(v, maskInteraction);
+  }
+  // The shape travels by name in scene files.
+  static void shapeField(FieldVisitor& v, Shape& s);
 
   std::shared_ptr<Material> getSharedMaterial() const override { return sharedMaterial; }
   void setSharedMaterial(std::shared_ptr<Material> m) override { sharedMaterial = std::move(m); }

@@ -48,6 +48,10 @@ class Graphic : public Component {
  public:
   Color color{1, 1, 1, 1};
   bool raycastTarget = true;  // takes pointers (and blocks those below it)
+  void describe(auto& v) {
+    v.field("color", color);
+    v.field("raycastTarget", raycastTarget);
+  }
 
   void setVerticesDirty() { dirty_ = true; }
   // Final vertices in local units around the pivot, as a triangle list; rebuilt first if needed.
@@ -102,6 +106,16 @@ class Text : public Graphic {
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool wrap = true;  // break lines that do not fit the rectangle's width
   bool shrinkToFit = false;  // scale a line wider than the rectangle down to its width
+  void describe(auto& v) {
+    Graphic::describe(v);
+    v.field("text", text);
+    v.field("font", font);
+    v.field("fontSize", fontSize);
+    v.field("lineSpacing", lineSpacing);
+    v.field("alignment", alignment);
+    v.field("wrap", wrap);
+    v.field("shrinkToFit", shrinkToFit);
+  }
 
   void writeTextureKey(std::string& out) const override;
   // Font id used for measuring and drawing ("fonts/default" when unset).
@@ -134,6 +148,15 @@ class Image : public Graphic {
   int fillOrigin = 0;  // 0: left (or bottom), 1: right (or top)
   float fillAmount = 1.f;
   bool preserveAspect = false;
+  void describe(auto& v) {
+    Graphic::describe(v);
+    v.field("sprite", sprite);
+    v.field("type", type);
+    v.field("fillMethod", fillMethod);
+    v.field("fillOrigin", fillOrigin);
+    v.field("fillAmount", fillAmount);
+    v.field("preserveAspect", preserveAspect);
+  }
 
   // Resizes the element to the sprite's natural size (nothing without a sprite).
   void setNativeSize();

@@ -15,6 +15,7 @@
 // and before drawing; sync() does it at once.
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 #include "engine/ui/geometry.h"
 
 namespace eng {
@@ -30,6 +31,7 @@ Vec2 canvasSize();
 class Canvas : public Component {
  public:
   int sortingOrder = 0;  // canvases draw in increasing order; ties keep creation order
+  void describe(auto& v) { v.field("sortingOrder", sortingOrder); }
 
   float scaleFactor() const { return canvasScale(); }
   Vec2 size() const { return canvasSize(); }
@@ -56,6 +58,13 @@ class RectTransform : public Component {
   Vec2 anchoredPosition{};
   // Size beyond the stretch of the anchors; equals the size for unstretched anchors.
   Vec2 sizeDelta{100.f, 100.f};
+  void describe(auto& v) {
+    v.field("anchorMin", anchorMin);
+    v.field("anchorMax", anchorMax);
+    v.field("pivot", pivot);
+    v.field("anchoredPosition", anchoredPosition);
+    v.field("sizeDelta", sizeDelta);
+  }
 
   // In the element's own local units, relative to its pivot (the Transform's origin).
   Rect rect() const;
@@ -109,6 +118,15 @@ class GridLayout : public Component {
   enum class Constraint { Flexible = 0, FixedColumnCount = 1, FixedRowCount = 2 };
   Constraint constraint = Constraint::Flexible;
   int constraintCount = 2;
+  void describe(auto& v) {
+    v.field("cellSize", cellSize);
+    v.field("spacing", spacing);
+    v.field("paddingLeft", paddingLeft);
+    v.field("paddingTop", paddingTop);
+    v.field("startAxis", startAxis);
+    v.field("constraint", constraint);
+    v.field("constraintCount", constraintCount);
+  }
 
   void arrange();
 };

@@ -24,7 +24,7 @@ struct PersistentCall {
   std::string component;
   std::string operation;
   std::string arg;
-  void describe(FieldVisitor& v) {
+  void describe(auto& v) {
     v.field("target", target);
     v.field("component", component);
     v.field("operation", operation);
@@ -44,6 +44,13 @@ class Interactive : public Component {
   Color normalColor{1, 1, 1, 1};
   Color pressedColor{0.78f, 0.78f, 0.78f, 1};
   Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+  void describe(auto& v) {
+    v.field("interactable", interactable);
+    v.field("targetGraphic", targetGraphic);
+    v.field("normalColor", normalColor);
+    v.field("pressedColor", pressedColor);
+    v.field("disabledColor", disabledColor);
+  }
 
   bool isInteractable() const { return interactable && isActiveAndEnabled(); }
   bool pressed() const { return pressed_; }
@@ -64,6 +71,10 @@ class Interactive : public Component {
 class Button : public Interactive {
  public:
   std::vector<PersistentCall> onClick;  // scene-bound calls, run before code listeners
+  void describe(auto& v) {
+    Interactive::describe(v);
+    v.field("onClick", onClick);
+  }
 
   // Returns an id for removeListener.
   int addListener(std::function<void()> fn);
@@ -83,6 +94,11 @@ class Toggle : public Interactive {
  public:
   bool isOn = true;
   Ref<Graphic> graphic;  // shown (enabled) exactly while on
+  void describe(auto& v) {
+    Interactive::describe(v);
+    v.field("isOn", isOn);
+    v.field("graphic", graphic);
+  }
 
   int addListener(std::function<void(bool)> fn);
   void removeAllListeners() { listeners_.clear(); }
@@ -112,6 +128,15 @@ class ScrollView : public Component {
   float decelerationRate = 0.135f;
   bool clampContent = false;  // keep the content covering the viewport
   Vec2 velocity{};            // content speed, parent units per second (real time)
+  void describe(auto& v) {
+    v.field("content", content);
+    v.field("viewport", viewport);
+    v.field("horizontal", horizontal);
+    v.field("vertical", vertical);
+    v.field("inertia", inertia);
+    v.field("decelerationRate", decelerationRate);
+    v.field("clampContent", clampContent);
+  }
 
   virtual void onBeginDrag(const PointerData& data);
   virtual void onDrag(const PointerData& data);

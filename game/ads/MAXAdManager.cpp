@@ -105,16 +105,6 @@ void registerAdsComponents() {
   auto& r = eng::ComponentRegistry::global();
   if (r.find("MAXAdManager")) return;
   r.add<MAXAdManager>("MAXAdManager")
-      .fields([](MAXAdManager& c, eng::FieldVisitor& v) {
-        v.field("doInitialize", c.doInitialize);
-        v.field("bannerManager", c.bannerManager);
-        v.field("rectanManager", c.rectanManager);
-        v.field("insteManager", c.insteManager);
-        v.field("rewardManager", c.rewardManager);
-        v.field("insteInterval", c.insteInterval);
-        v.field("crntInsteInterval", c.crntInsteInterval);
-        v.field("TestNoInsteFlag", c.TestNoInsteFlag);
-      })
       .op("AddInsteCount", &MAXAdManager::AddInsteCount)
       .op("ShowInterstitial", &MAXAdManager::ShowInterstitial)
       .op("resetInsteTimer", &MAXAdManager::resetInsteTimer)
@@ -124,30 +114,20 @@ void registerAdsComponents() {
       .op("ShowRectangle", &MAXAdManager::ShowRectangle)
       .op("HideRectangle", &MAXAdManager::HideRectangle)
       .op("LoadAd", &MAXAdManager::LoadAd);
-  r.add<AdManager>("AdManager").fields([](AdManager&, eng::FieldVisitor&) {});
+  r.add<AdManager>("AdManager");
   r.add<MAXBannerManager>("MAXBannerManager")
-      .fields([](MAXBannerManager& c, eng::FieldVisitor& v) { v.field("bannerAdUnitId", c.bannerAdUnitId); })
       .op("InitializeBannerAds", &MAXBannerManager::InitializeBannerAds)
       .op("ShowBanner", &MAXBannerManager::ShowBanner)
       .op("HideBanner", &MAXBannerManager::HideBanner);
   r.add<MAXRectanManager>("MAXRectanManager")
-      .fields([](MAXRectanManager& c, eng::FieldVisitor& v) { v.field("mrecAdUnitId", c.mrecAdUnitId); })
       .op("InitializeMRecAds", &MAXRectanManager::InitializeMRecAds)
       .op("ShowRectangle", &MAXRectanManager::ShowRectangle)
       .op("HideRectangle", &MAXRectanManager::HideRectangle);
   r.add<MAXInsteManager>("MAXInsteManager")
-      .fields([](MAXInsteManager& c, eng::FieldVisitor& v) {
-        v.field("interstitialAdUnitId", c.interstitialAdUnitId);
-        v.field("retryAttempt", c.retryAttempt);
-      })
       .op("InitializeInterstitialAds", &MAXInsteManager::InitializeInterstitialAds)
       .op("ShowInterstitial", &MAXInsteManager::ShowInterstitial)
       .op("LoadInterstitial", &MAXInsteManager::LoadInterstitial);
   r.add<MAXRewardManager>("MAXRewardManager")
-      .fields([](MAXRewardManager& c, eng::FieldVisitor& v) {
-        v.field("rewardedAdUnitId", c.rewardedAdUnitId);
-        v.field("retryAttempt", c.retryAttempt);
-      })
       .op("InitializeRewardedAds", &MAXRewardManager::InitializeRewardedAds)
       .op("ShowRewardedAd", &MAXRewardManager::ShowRewardedAd)
       .op("LoadRewardedAd", &MAXRewardManager::LoadRewardedAd);

@@ -24,6 +24,16 @@ class MAXAdManager : public SingletonComponent<MAXAdManager> {
   float insteInterval = 0;      // seconds of play between the close of one interstitial and the next
   float crntInsteInterval = 0;  // play time since the last interstitial closed (scaled seconds)
   bool TestNoInsteFlag = false;  // true: interstitials are never shown
+  void describe(auto& v) {
+    v.field("doInitialize", doInitialize);
+    v.field("bannerManager", bannerManager);
+    v.field("rectanManager", rectanManager);
+    v.field("insteManager", insteManager);
+    v.field("rewardManager", rewardManager);
+    v.field("insteInterval", insteInterval);
+    v.field("crntInsteInterval", crntInsteInterval);
+    v.field("TestNoInsteFlag", TestNoInsteFlag);
+  }
   std::function<void()> callback;  // reward action of the latest rewarded request, may be empty
 
   bool CanShowInste() const { return crntInsteInterval >= insteInterval; }

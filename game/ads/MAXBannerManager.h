@@ -12,6 +12,7 @@ namespace veggo {
 class MAXBannerManager : public eng::Component {
  public:
   std::string bannerAdUnitId;
+  void describe(auto& v) { v.field("bannerAdUnitId", bannerAdUnitId); }
   void InitializeBannerAds();
   void ShowBanner();
   void HideBanner();

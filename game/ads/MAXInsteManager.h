@@ -14,6 +14,10 @@ class MAXInsteManager : public eng::Component {
  public:
   std::string interstitialAdUnitId;
   int retryAttempt = 0;  // consecutive failed loads
+  void describe(auto& v) {
+    v.field("interstitialAdUnitId", interstitialAdUnitId);
+    v.field("retryAttempt", retryAttempt);
+  }
 
   void InitializeInterstitialAds();
   void ShowInterstitial();

@@ -12,6 +12,7 @@ namespace veggo {
 class MAXRectanManager : public eng::Component {
  public:
   std::string mrecAdUnitId;
+  void describe(auto& v) { v.field("mrecAdUnitId", mrecAdUnitId); }
   void InitializeMRecAds();
   void ShowRectangle();
   void HideRectangle();

@@ -13,6 +13,10 @@ class MAXRewardManager : public eng::Component {
  public:
   std::string rewardedAdUnitId;
   int retryAttempt = 0;  // consecutive failed loads
+  void describe(auto& v) {
+    v.field("rewardedAdUnitId", rewardedAdUnitId);
+    v.field("retryAttempt", retryAttempt);
+  }
 
   void InitializeRewardedAds();
   void ShowRewardedAd();

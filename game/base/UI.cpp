@@ -33,19 +33,10 @@ void PreLoad::onFirstFrame() { engine().loadScene("Main"); }
 void registerFlowComponents() {
   auto& r = eng::ComponentRegistry::global();
   if (r.find("UI")) return;
-  r.add<UI>("UI")
-      .fields([](UI& c, eng::FieldVisitor& v) {
-        v.field("menu", c.menu);
-        v.field("inGame", c.inGame);
-        v.field("levelComplete", c.levelComplete);
-        v.field("levelFail", c.levelFail);
-        v.field("continueLevel", c.continueLevel);
-        v.field("title", c.title);
-      })
-      .op("Reset", &UI::Reset);
-  r.add<Menu>("Menu").fields([](Menu&, eng::FieldVisitor&) {}).op("MenuButtonClicked", &Menu::MenuButtonClicked);
-  r.add<GamePlayControl>("GamePlayControl").fields([](GamePlayControl&, eng::FieldVisitor&) {});
-  r.add<PreLoad>("PreLoad").fields([](PreLoad&, eng::FieldVisitor&) {});
+  r.add<UI>("UI").op("Reset", &UI::Reset);
+  r.add<Menu>("Menu").op("MenuButtonClicked", &Menu::MenuButtonClicked);
+  r.add<GamePlayControl>("GamePlayControl");
+  r.add<PreLoad>("PreLoad");
 }
 
 }  // namespace veggo

@@ -15,6 +15,14 @@ class UI : public eng::Component {
   eng::Ref<eng::Object> levelFail;
   eng::Ref<eng::Object> continueLevel;
   eng::Ref<eng::Object> title;
+  void describe(auto& v) {
+    v.field("menu", menu);
+    v.field("inGame", inGame);
+    v.field("levelComplete", levelComplete);
+    v.field("levelFail", levelFail);
+    v.field("continueLevel", continueLevel);
+    v.field("title", title);
+  }
 
   void onCreate() override { instance = this; }
   // Reloads "Main"; called from outside, nothing in the game calls it.

@@ -47,6 +47,24 @@ class BottleControl : public eng::Component {
   bool isGarterMode = false;       // floor contacts don't fail
   bool onVirticalJump = false;     // inside a jump-direction trigger volume
   int count = 0;                   // air kicks since the last counted landing (0 or 1)
+  void describe(auto& v) {
+    v.field("firstKickPower", firstKickPower);
+    v.field("firstKickVector", firstKickVector);
+    v.field("firstKickVectorVirtical", firstKickVectorVirtical);
+    v.field("secondKickPower", secondKickPower);
+    v.field("secondKickVector", secondKickVector);
+    v.field("torqPower", torqPower);
+    v.field("overshootTimeKoeff", overshootTimeKoeff);
+    v.field("gravity", gravity);
+    v.field("speedKoeff", speedKoeff);
+    v.field("body", body);
+    v.field("isInAir", isInAir);
+    v.field("JumpParticle", JumpParticle);
+    v.field("VegAnim", VegAnim);
+    v.field("isGarterMode", isGarterMode);
+    v.field("onVirticalJump", onVirticalJump);
+    v.field("count", count);
+  }
 
   // Kick button: a ground kick, or the one air kick of a flight.
   void KickInput();

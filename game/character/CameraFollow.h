@@ -16,6 +16,13 @@ class CameraFollow : public eng::Component {
   float speed = 0;    // greatest approach speed, world units per second
   bool NoTrackFlag = false;
   eng::Ref<eng::VirtualCamera> InGameCamera;
+  void describe(auto& v) {
+    v.field("trackingObject", trackingObject);
+    v.field("offset", offset);
+    v.field("speed", speed);
+    v.field("NoTrackFlag", NoTrackFlag);
+    v.field("InGameCamera", InGameCamera);
+  }
 
   void onCreate() override { Instance = this; }
   void onFirstFrame() override;

@@ -12,6 +12,10 @@ class CameraViewManager : public SingletonComponent<CameraViewManager> {
  public:
   std::vector<eng::Ref<eng::Object>> viewAdjustCameras;  // each carries a virtual camera
   float setOrthographicSizeNum = 0;                       // lens size for tall screens
+  void describe(auto& v) {
+    v.field("viewAdjustCameras", viewAdjustCameras);
+    v.field("setOrthographicSizeNum", setOrthographicSizeNum);
+  }
 
   // Its own creation step: the size is set at once; the instance is found on first use.
   void onCreate() override { AdjustFieldOfViewByScreenAspect(); }

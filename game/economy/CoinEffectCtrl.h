@@ -18,6 +18,13 @@ class CoinEffectCtrl : public SingletonComponent<CoinEffectCtrl> {
   eng::Ref<eng::Object> coinViewGet;
   eng::Ref<eng::Transform> coinFxContainer;
   std::vector<eng::Ref<eng::Transform>> coinFx;
+  void describe(auto& v) {
+    v.field("coinBG", coinBG);
+    v.field("coinIcon", coinIcon);
+    v.field("coinViewGet", coinViewGet);
+    v.field("coinFxContainer", coinFxContainer);
+    v.field("coinFx", coinFx);
+  }
 
   // Seconds from the call: the count-up runs from kCountStart to kCountEnd.
   static constexpr float kCountStart = 0.7f;

@@ -13,6 +13,10 @@ class ContinuePanel : public eng::Component {
 
   eng::Ref<eng::Button> continueButton;
   eng::Ref<eng::Button> noContinueButton;
+  void describe(auto& v) {
+    v.field("continueButton", continueButton);
+    v.field("noContinueButton", noContinueButton);
+  }
 
   void onCreate() override { instance = this; }
 

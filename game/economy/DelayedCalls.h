@@ -14,6 +14,10 @@ class DelayedCalls : public eng::Component {
  public:
   float delay = 1.f;  // scaled seconds after the object is shown
   std::vector<eng::PersistentCall> calls;
+  void describe(auto& v) {
+    v.field("delay", delay);
+    v.field("calls", calls);
+  }
 
   void onActivate() override;
 };
@@ -23,6 +27,7 @@ class DelayedCalls : public eng::Component {
 class ClickSound : public eng::Component {
  public:
   std::string sound = "btn";
+  void describe(auto& v) { v.field("sound", sound); }
   void onCreate() override;
 };
 
@@ -32,6 +37,10 @@ class ActiveMirror : public eng::Component {
  public:
   eng::Ref<eng::Object> source;
   eng::Ref<eng::Object> target;
+  void describe(auto& v) {
+    v.field("source", source);
+    v.field("target", target);
+  }
 
   void onActivate() override { onFrame(); }
   void onFrame() override;

@@ -39,6 +39,27 @@ class GameParameter : public SingletonComponent<GameParameter> {
   const std::vector<int> gachaCostList{kGachaCosts.begin(), kGachaCosts.end()};
   int gachaCostIndex = 0;
   const std::vector<int> adGetCoinList{kAdGetCoins.begin(), kAdGetCoins.end()};
+  void describe(auto& v) {
+    v.field("LevelComplete", LevelComplete);
+    v.field("LevelFail", LevelFail);
+    observableField(v, "storedCoin", storedCoin);
+    observableField(v, "getCoin", getCoin);
+    v.field("storedCoinTexts", storedCoinTexts);
+    v.field("getCoinText", getCoinText);
+    v.field("notificationBadge", notificationBadge);
+    observableField(v, "gachaCost", gachaCost);
+    observableField(v, "skinPanelAdGetCoin", skinPanelAdGetCoin);
+    observableField(v, "clearAdGetCoin", clearAdGetCoin);
+    observableField(v, "failedAdGetCoin", failedAdGetCoin);
+    v.field("ClearCoin", ClearCoin);
+    v.field("gachaCostIndex", gachaCostIndex);
+  }
+  // An observable's starting value is a plain whole number in scene files.
+  static void observableField(eng::FieldVisitor& v, std::string_view name, eng::ObservableInt& o) {
+    int value = o.value();
+    v.field(name, value);
+    o = value;
+  }
 
   void onFirstFrame() override;
   void onDestroy() override;

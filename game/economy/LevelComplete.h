@@ -25,6 +25,16 @@ class LevelComplete : public InterstitialWaiter {
   eng::Ref<eng::Text> clearAdGetCoinText;
   eng::Ref<veggo::CoinEffectCtrl> coinEffectCtrl;
   bool isLevelCompleteInste = false;
+  void describe(auto& v) {
+    v.field("worldControl", worldControl);
+    v.field("tapToContinue", tapToContinue);
+    v.field("tapToContinueOrange", tapToContinueOrange);
+    v.field("openSkinPanelButton", openSkinPanelButton);
+    v.field("clearAdGetCoinButton", clearAdGetCoinButton);
+    v.field("clearAdGetCoinText", clearAdGetCoinText);
+    v.field("coinEffectCtrl", coinEffectCtrl);
+    v.field("isLevelCompleteInste", isLevelCompleteInste);
+  }
 
   void onCreate() override;
   void onFirstFrame() override;

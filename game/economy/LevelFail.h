@@ -21,6 +21,15 @@ class LevelFail : public eng::Component {
   eng::Ref<eng::Object> progressBar;
   eng::Ref<eng::Button> failedAdGetCoinButton;
   eng::Ref<eng::Text> failedAdGetCoinText;
+  void describe(auto& v) {
+    v.field("continueButton", continueButton);
+    v.field("completeText", completeText);
+    v.field("tapToContinueText", tapToContinueText);
+    v.field("completed", completed);
+    v.field("progressBar", progressBar);
+    v.field("failedAdGetCoinButton", failedAdGetCoinButton);
+    v.field("failedAdGetCoinText", failedAdGetCoinText);
+  }
 
   // "45% Complete" and its translations, for a share covered in percent.
   static std::string CompleteLine(float completedPercent, DisplayLanguage language);

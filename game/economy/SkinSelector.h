@@ -54,6 +54,36 @@ class SkinSelector : public SingletonComponent<SkinSelector>, public CharacterLo
   eng::Ref<eng::Animator> TableVegAnimNext;
   std::chrono::seconds adGetRemainingTime{0};
   int initialAdGetRemainingTime = 1800;  // seconds
+  void describe(auto& v) {
+    v.field("SkinPanel", SkinPanel);
+    v.field("NewGetPanel", NewGetPanel);
+    v.field("openSkinPanelButton", openSkinPanelButton);
+    v.field("closeSkinPanelButton", closeSkinPanelButton);
+    v.field("closeNewGetPanelButton", closeNewGetPanelButton);
+    v.field("selectBG", selectBG);
+    v.field("skinButtons", skinButtons);
+    v.field("skinObjects", skinObjects);
+    v.field("tableVegImg", tableVegImg);
+    v.field("tableVegImgNext", tableVegImgNext);
+    v.field("newGetVegImg", newGetVegImg);
+    v.field("skinNameText", skinNameText);
+    v.field("newGetNameText", newGetNameText);
+    v.field("currentSkinNum", currentSkinNum);
+    v.field("coinEffectCtrl", coinEffectCtrl);
+    v.field("buyButton", buyButton);
+    v.field("skinPanelAdGetCoinButton", skinPanelAdGetCoinButton);
+    v.field("skinPanelAdGetCoinText", skinPanelAdGetCoinText);
+    v.field("timeTextOverray", timeTextOverray);
+    v.field("adGetRemainingTimeText", adGetRemainingTimeText);
+    v.field("movieIcon", movieIcon);
+    v.field("gachaCostText", gachaCostText);
+    v.field("_pageScrollRect", _pageScrollRect);
+    v.field("pageList", pageList);
+    v.field("crntPage", crntPage);
+    v.field("pageDots", pageDots);
+    v.field("_animator", _animator);
+    v.field("initialAdGetRemainingTime", initialAdGetRemainingTime);
+  }
 
   void onCreate() override;
   const std::vector<eng::Ref<eng::Object>>& looks() const override { return skinObjects; }

@@ -9,6 +9,10 @@ class ConfettiManager : public eng::Component {
  public:
   eng::TemplateRef Kami;        // one paper piece; it moves and removes itself
   eng::Ref<eng::Object> canvas; // parent of every piece
+  void describe(auto& v) {
+    v.field("Kami", Kami);
+    v.field("canvas", canvas);
+  }
 
   // 50 pieces, one every 0.02 s (scaled), each at (r, 10, 0) with r a whole number in [-4, 4].
   eng::Routine Confetti();

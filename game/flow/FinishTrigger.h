@@ -17,6 +17,11 @@ class FinishTrigger : public eng::Component {
   int confettisAmount = 100;              // particles emitted at once by the burst
   eng::Ref<eng::ParticleSystem> confettis;
   eng::Ref<eng::Object> rightWall;        // closes the finish room on the right; hidden for the hops
+  void describe(auto& v) {
+    v.field("confettisAmount", confettisAmount);
+    v.field("confettis", confettis);
+    v.field("rightWall", rightWall);
+  }
 
   // Four 6 ms pulses, 0.3, 0.4, 0.5 and 0.6 s (scaled) after the start.
   eng::Routine Vib();

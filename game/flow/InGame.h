@@ -26,6 +26,21 @@ class InGame : public eng::Component {
   eng::Ref<eng::Transform> endPos;      // right end of the icon track
   float XLength = 0;
   eng::Ref<eng::Object> VegIcon;
+  void describe(auto& v) {
+    v.field("player", player);
+    v.field("target", target);
+    v.field("currentLevel", currentLevel);
+    v.field("nextLevel", nextLevel);
+    v.field("fillImage", fillImage);
+    v.field("DistanceRequired", DistanceRequired);
+    v.field("CurrentProgressNormalized", CurrentProgressNormalized);
+    v.field("kickButton", kickButton);
+    v.field("timeToEnableKickButton", timeToEnableKickButton);
+    v.field("startPos", startPos);
+    v.field("endPos", endPos);
+    v.field("XLength", XLength);
+    v.field("VegIcon", VegIcon);
+  }
 
   // Measures the course over the rooms the level assembly laid; zeroes the progress.
   void Init();

@@ -19,6 +19,13 @@ class SaveNotice : public eng::Component {
   std::string inUseText = "The save is in use by another copy of the game";
   std::string inUseJapaneseText;
   std::string inUseChineseText;
+  void describe(auto& v) {
+    v.field("box", box);
+    v.field("words", words);
+    v.field("inUseText", inUseText);
+    v.field("inUseJapaneseText", inUseJapaneseText);
+    v.field("inUseChineseText", inUseChineseText);
+  }
 
   void onCreate() override;
   void onFirstFrame() override;

@@ -9,6 +9,7 @@ namespace veggo {
 class Book : public eng::Component {
  public:
   eng::Ref<eng::Object> shelf;  // the shelf under the book, or the book itself once it left
+  void describe(auto& v) { v.field("shelf", shelf); }
 
   void onContactBegin(const eng::Contact& c) override;
   void onContactStay(const eng::Contact& c) override;

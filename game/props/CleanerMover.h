@@ -12,6 +12,11 @@ class CleanerMover : public GenericInteractive {
   eng::Ref<eng::Transform> cleaner;  // the moving node; it carries the character
   float maxX = 0;                    // world units of one way along x
   float PathTime = 0;                // seconds for one way
+  void describe(auto& v) {
+    v.field("cleaner", cleaner);
+    v.field("maxX", maxX);
+    v.field("PathTime", PathTime);
+  }
 
   void onFirstFrame() override;
   void onTriggerEnter(const eng::TriggerEvent& e) override;

@@ -12,6 +12,7 @@ namespace veggo {
 class TriggerAnimatedDecoration : public eng::Component {
  public:
   eng::Ref<eng::Animator> _animator;
+  void describe(auto& v) { v.field("_animator", _animator); }
   void onTriggerEnter(const eng::TriggerEvent& e) override;
 };
 
@@ -24,6 +25,7 @@ class RoomLoudspeaker : public TriggerAnimatedDecoration {};
 class RoomLight : public eng::Component {
  public:
   eng::Ref<eng::Animator> _animator;
+  void describe(auto& v) { v.field("_animator", _animator); }
   void onContactBegin(const eng::Contact& c) override;
 };
 
@@ -31,12 +33,17 @@ class HorseToy : public eng::Component {
  public:
   eng::Ref<eng::Animator> _animator;
   bool isReverse = false;  // rock the other way ("animReverse")
+  void describe(auto& v) {
+    v.field("_animator", _animator);
+    v.field("isReverse", isReverse);
+  }
   void onContactBegin(const eng::Contact& c) override;
 };
 
 class TV : public eng::Component {
  public:
   eng::Ref<eng::Object> screenSprite;  // the lit screen; switched on for good
+  void describe(auto& v) { v.field("screenSprite", screenSprite); }
   void onTriggerEnter(const eng::TriggerEvent& e) override;
 };
 
@@ -45,6 +52,11 @@ class TV : public eng::Component {
 class RoomMicrowave : public eng::Component {
  public:
   eng::Ref<eng::RenderComponent> microwaveMesh;
+  void describe(auto& v) {
+    v.field("microwaveMesh", microwaveMesh);
+    eng::materialField(v, "microwaveOffMat", microwaveOffMat);
+    eng::materialField(v, "microwaveOnMat", microwaveOnMat);
+  }
   std::shared_ptr<eng::Material> microwaveOffMat;
   std::shared_ptr<eng::Material> microwaveOnMat;
 
@@ -65,6 +77,10 @@ class Gacha : public eng::Component {
 
   eng::Ref<eng::Animator> _animator;
   int32_t currentBallColorNum = 0;  // unused
+  void describe(auto& v) {
+    v.field("_animator", _animator);
+    v.field("currentBallColorNum", currentBallColorNum);
+  }
 
   void onTriggerEnter(const eng::TriggerEvent& e) override;
 

@@ -14,6 +14,11 @@ class DeskFanBlow : public eng::Component {
   eng::Ref<eng::Transform> trackingBottle;  // run-time: the character being blown
   eng::Ref<eng::PhysicsBody> bodyBottle;    // run-time: its body
   eng::Ref<eng::ParticleSystem> windBlowParticles;
+  void describe(auto& v) {
+    v.field("maxDistance", maxDistance);
+    v.field("blowPower", blowPower);
+    v.field("windBlowParticles", windBlowParticles);
+  }
 
   // Share of blowPower at world x `x`: 1 at the fan, 0 at maxDistance to its right,
   // above 1 to its left.
@@ -29,6 +34,7 @@ class DownSlope : public eng::Component {
  public:
   eng::Ref<eng::PhysicsBody> playerBody;  // run-time: last body slid
   eng::Vec3 slipVelocity{};
+  void describe(auto& v) { v.field("slipVelocity", slipVelocity); }
 
   void onTriggerStay(const eng::TriggerEvent& e) override;
 };
@@ -37,6 +43,7 @@ class RunningMachine : public eng::Component {
  public:
   eng::Ref<eng::PhysicsBody> playerBody;  // run-time: last body set running
   eng::Vec3 runnerVelocity{};
+  void describe(auto& v) { v.field("runnerVelocity", runnerVelocity); }
 
   void onContactBegin(const eng::Contact& c) override;
 };

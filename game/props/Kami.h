@@ -15,6 +15,14 @@ class Kami : public eng::Component {
   float rndX = 0;               // drift along x per frame, world units
   float rndY = 0;               // fall per frame, world units
   eng::Vec2 destroyPos{};       // unused
+  void describe(auto& v) {
+    v.field("x", x);
+    v.field("y", y);
+    v.field("z", z);
+    v.field("rndX", rndX);
+    v.field("rndY", rndY);
+    v.field("destroyPos", destroyPos);
+  }
 
   // The seven colours a piece may take, by draw.
   static eng::Color colorFor(int draw);

@@ -12,6 +12,7 @@ class BottleControl;
 class Hakari : public eng::Component {
  public:
   eng::Ref<eng::Animator> _animator;
+  void describe(auto& v) { v.field("_animator", _animator); }
   eng::Ref<eng::Collider> player;  // run-time: the character's shape that entered last
   bool isStay = false;             // run-time: the character is inside the volume
 
@@ -28,6 +29,11 @@ class RoomToaster : public eng::Component {
   eng::Ref<eng::PhysicsBody> firstToast;
   eng::Ref<eng::PhysicsBody> secondToast;
   float animDelay = 0.01f;  // seconds between freeing the toasts and throwing them
+  void describe(auto& v) {
+    v.field("firstToast", firstToast);
+    v.field("secondToast", secondToast);
+    v.field("animDelay", animDelay);
+  }
 
   void onTriggerEnter(const eng::TriggerEvent& e) override;
   void onDeactivate() override;
@@ -41,6 +47,7 @@ class ToasterKick : public eng::Component {
   // The character; when the scene leaves it unset (a room template cannot name the
   // character), the one character of the scene.
   eng::Ref<BottleControl> bottle;
+  void describe(auto& v) { v.field("bottle", bottle); }
 
   void onTriggerEnter(const eng::TriggerEvent& e) override;
 };
@@ -49,6 +56,10 @@ class CanCollapse : public eng::Component {
  public:
   eng::Ref<eng::Object> JumpOutCan;  // carries the can's body
   eng::Vec3 jumpVector3{0.3f, 1, 0};  // impulse per entry
+  void describe(auto& v) {
+    v.field("JumpOutCan", JumpOutCan);
+    v.field("jumpVector3", jumpVector3);
+  }
 
   void onTriggerEnter(const eng::TriggerEvent& e) override;
 };

@@ -12,6 +12,12 @@ class RoomObjectResetter : public eng::Component {
   bool resetRotation = false;
   bool resetBody = false;
   eng::Ref<eng::PhysicsBody> thisBody;
+  void describe(auto& v) {
+    v.field("resetPosition", resetPosition);
+    v.field("resetRotation", resetRotation);
+    v.field("resetBody", resetBody);
+    v.field("thisBody", thisBody);
+  }
   eng::Vec3 initialPosition{};  // run-time: local position at creation
   eng::Quat initialRotation{};  // run-time: local rotation at creation
 

@@ -13,6 +13,12 @@ class SkateboardMover : public eng::Component {
   eng::Ref<eng::Transform> destination;
   float difPosX = -1;     // added to the left edge of the destination's renderer
   float duration = 0;     // seconds of the ride
+  void describe(auto& v) {
+    v.field("thisTransform", thisTransform);
+    v.field("destination", destination);
+    v.field("difPosX", difPosX);
+    v.field("duration", duration);
+  }
   bool moving = false;    // run-time: ridden since the last activation
   float startTime = 0;    // run-time, unused
   eng::Vec3 startPosition{};    // run-time, unused

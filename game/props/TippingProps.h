@@ -12,6 +12,10 @@ class BreakRightMover : public eng::Component {
  public:
   float angleTurn = 0;  // final world rotation about z, degrees
   float timeAnim = 0;   // seconds of the turn
+  void describe(auto& v) {
+    v.field("angleTurn", angleTurn);
+    v.field("timeAnim", timeAnim);
+  }
   eng::Ref<eng::PhysicsBody> rBody;  // run-time: this object's body
   bool inRotate = false;             // run-time: tipping or tipped
   eng::TweenHandle tweener;          // run-time
@@ -28,6 +32,10 @@ class FaillingChair : public eng::Component {
  public:
   float rotation = 45;  // final world rotation about z, degrees
   float time = 1;       // seconds of the tilt
+  void describe(auto& v) {
+    v.field("rotation", rotation);
+    v.field("time", time);
+  }
   eng::Ref<eng::PhysicsBody> rBody;  // run-time: this object's body
   bool inRotate = false;             // run-time
   eng::TweenHandle tweener;          // run-time

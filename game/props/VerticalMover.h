@@ -14,6 +14,12 @@ class VerticalMover : public GenericInteractive {
   float maxY = 0.5f;             // highest offset
   float timeAnim = 3.0f;         // seconds for one way
   float timeAnimRndBias = 0.5f;  // largest random change of timeAnim, either way
+  void describe(auto& v) {
+    v.field("minY", minY);
+    v.field("maxY", maxY);
+    v.field("timeAnim", timeAnim);
+    v.field("timeAnimRndBias", timeAnimRndBias);
+  }
 
   eng::Ref<eng::PhysicsBody> body;  // run-time: moved by the tween
   eng::Vec3 initLocalPos{};         // run-time, unused

@@ -21,6 +21,15 @@ class AudioManager : public eng::Component {
   eng::AudioClip drumroll;
   eng::AudioClip people;
   eng::AudioClip btn;
+  void describe(auto& v) {
+    v.field("jump", jump);
+    v.field("gameover", gameover);
+    v.field("clear", clear);
+    v.field("clear2", clear2);
+    v.field("drumroll", drumroll);
+    v.field("people", people);
+    v.field("btn", btn);
+  }
   eng::Ref<eng::AudioSource> AS;  // found on the first frame
   bool isPlayGameOver = false;    // the failure sound plays once per scene load
 

@@ -10,6 +10,7 @@ namespace veggo {
 class ButtonNotice : public eng::Component {
  public:
   float seconds = 2.f;  // unscaled, so a paused or slowed game still takes it down
+  void describe(auto& v) { v.field("seconds", seconds); }
 
   void Show();
   // The notice of the loaded scene, shown; false (logged) when the scene has none.

@@ -17,6 +17,12 @@ class CircleOutline : public eng::MeshEffect {
   // Each copy multiplies the mesh; past this the outline is no finer, only slower.
   static constexpr int kMaxEffectNumber = 256;
   bool m_UseGraphicAlpha = true;
+  void describe(auto& v) {
+    v.field("m_EffectColor", m_EffectColor);
+    v.field("m_EffectDistance", m_EffectDistance);
+    v.field("m_nEffectNumber", m_nEffectNumber, 0, CircleOutline::kMaxEffectNumber);
+    v.field("m_UseGraphicAlpha", m_UseGraphicAlpha);
+  }
 
   void modifyMesh(eng::VertexHelper& vh) override { ModifyMesh(vh); }
 

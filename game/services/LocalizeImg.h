@@ -12,6 +12,11 @@ class LocalizeImg : public eng::Component {
   eng::AssetRef ImageJP;  // shown in Japanese even when unset (the picture is then cleared)
   eng::AssetRef ImageZH;  // unset keeps the authored picture
   bool SetNS = false;
+  void describe(auto& v) {
+    v.field("ImageJP", ImageJP);
+    v.field("ImageZH", ImageZH);
+    v.field("SetNS", SetNS);
+  }
 
   void onFirstFrame() override;
 };

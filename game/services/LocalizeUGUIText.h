@@ -22,6 +22,18 @@ class LocalizeUGUIText : public eng::Component {
   int chineseFontSize = 0;
   float chineseLineSpacing = 0;
   float chineseMargin = 0;
+  void describe(auto& v) {
+    v.field("japaneseText", japaneseText);
+    v.field("japaneseFont", japaneseFont);
+    v.field("japaneseFontSize", japaneseFontSize);
+    v.field("japaneseLineSpacing", japaneseLineSpacing);
+    v.field("japaneseMargin", japaneseMargin);
+    v.field("chineseText", chineseText);
+    v.field("chineseFont", chineseFont);
+    v.field("chineseFontSize", chineseFontSize);
+    v.field("chineseLineSpacing", chineseLineSpacing);
+    v.field("chineseMargin", chineseMargin);
+  }
 
   void onCreate() override;
 

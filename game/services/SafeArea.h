@@ -11,6 +11,7 @@ namespace veggo {
 class SafeArea : public eng::Component {
  public:
   eng::Ref<eng::RectTransform> rectTransform;  // the element's own, taken on creation
+  void describe(auto& v) { v.field("rectTransform", rectTransform); }
 
   void onCreate() override;
   void onFrame() override { ApplySafeArea(); }

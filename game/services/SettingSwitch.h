@@ -13,6 +13,10 @@ class SettingSwitch : public eng::Component {
  public:
   std::string key;
   eng::Ref<eng::Object> offMark;
+  void describe(auto& v) {
+    v.field("key", key);
+    v.field("offMark", offMark);
+  }
 
   void onCreate() override;
 

@@ -25,6 +25,7 @@ struct RandomLevel {
 class RandomRooms : public eng::Component {
  public:
   std::vector<eng::TemplateRef> templates;  // room templates carrying a RoomDef
+  void describe(auto& v) { v.field("templates", templates); }
 };
 
 // Reads the level list; writes the development-time JSON-lines export.
@@ -58,7 +59,7 @@ class Entity_LoadStageIdList : public eng::Component {
     int32_t room2 = 0;
     int32_t room3 = 0;
     int32_t room4 = 0;
-    void describe(eng::FieldVisitor& v) {
+    void describe(auto& v) {
       v.field("room1", room1);
       v.field("room2", room2);
       v.field("room3", room3);
@@ -68,13 +69,14 @@ class Entity_LoadStageIdList : public eng::Component {
   struct Sheet {
     std::string name;
     std::vector<Param> list;
-    void describe(eng::FieldVisitor& v) {
+    void describe(auto& v) {
       v.field("name", name);
       v.field("list", list);
     }
   };
 
   std::vector<Sheet> sheets;
+  void describe(auto& v) { v.field("sheets", sheets); }
 };
 
 // Development-time helper for level tools; no behaviour in the running game.
@@ -83,6 +85,11 @@ class RandomLevelsBuilder : public eng::Component {
   eng::Ref<RandomRooms> randomRooms;
   int32_t startIndex = 0;
   int32_t endIndex = 299;
+  void describe(auto& v) {
+    v.field("randomRooms", randomRooms);
+    v.field("startIndex", startIndex);
+    v.field("endIndex", endIndex);
+  }
 };
 
 }  // namespace veggo

@@ -26,6 +26,15 @@ class RoomDef : public eng::Component {
   // World position of spawnPoint (the room's own position, with an error line, when unset).
   eng::Vec3 SpawnPointPos() const;
   // Room position plus the local offset of endPoint, ignoring the room's rotation and scale.
+  void describe(auto& v) {
+    v.field("startPoint", startPoint);
+    v.field("endPoint", endPoint);
+    v.field("spawnPoint", spawnPoint);
+    v.field("finishPos", finishPos);
+    v.field("savePoints", savePoints);
+    v.field("canBeSpawnRoom", canBeSpawnRoom);
+    v.field("canBeLastRoom", canBeLastRoom);
+  }
   eng::Vec3 EndPointPos() const;
   eng::Vec3 EndPointLocalPos() const;
   eng::Vec3 StartPointLocalPos() const;

@@ -38,6 +38,22 @@ class WorldControl : public eng::Component {
   eng::Ref<eng::Object> titleCamera;
   eng::Ref<eng::Object> inGameCamera;
   eng::Ref<eng::Object> openSkinPanelButton;
+  void describe(auto& v) {
+    v.field("spawnDistanceAhead", spawnDistanceAhead);
+    v.field("roomsTemplates", roomsTemplates);
+    v.field("randomRooms", randomRooms);
+    v.field("emptyRoomTemplate", emptyRoomTemplate);
+    v.field("finishRoomTemplate", finishRoomTemplate);
+    v.field("finishTemplate", finishTemplate);
+    v.field("titleTemplate", titleTemplate);
+    v.field("CheckpointTemplate", CheckpointTemplate);
+    v.field("despawnOffsetX", despawnOffsetX);
+    v.field("trackedObject", trackedObject);
+    v.field("shelfTemplate", shelfTemplate);
+    v.field("titleCamera", titleCamera);
+    v.field("inGameCamera", inGameCamera);
+    v.field("openSkinPanelButton", openSkinPanelButton);
+  }
   eng::Vec3 LastCheckpoint{};
   std::vector<eng::Ref<RoomDef>> Rooms;
   eng::Ref<eng::Object> Title;

@@ -24,6 +24,7 @@ class AnimEventProbe : public Component {
  public:
   std::vector<std::string> calls;
   float glow = 0;
+  void describe(auto& v) { v.field("glow", glow); }
   void ping() { calls.push_back("ping"); }
   void say(std::string_view arg) { calls.push_back("say:" + std::string(arg)); }
 };
@@ -34,7 +35,6 @@ void registerProbe() {
   auto& reg = ComponentRegistry::global();
   if (reg.has<AnimEventProbe>()) return;
   reg.add<AnimEventProbe>("AnimEventProbe")
-      .fields([](AnimEventProbe& c, FieldVisitor& v) { v.field("glow", c.glow); })
       .op("ping", &AnimEventProbe::ping)
       .opWithArg("say", [](AnimEventProbe& c, std::string_view a) { c.say(a); });
 }

@@ -25,24 +25,24 @@ class Linker : public Component {
   std::vector<Ref<Object>> others;
   TemplateRef spawn;
   bool created = false;
+  void describe(auto& v) {
+    v.field("count", count);
+    v.field("speed", speed);
+    v.field("label", label);
+    v.field("offset", offset);
+    v.field("target", target);
+    v.field("point", point);
+    v.field("peer", peer);
+    v.field("others", others);
+    v.field("spawn", spawn);
+  }
   void onCreate() override { created = true; }
 };
 
 struct LoaderFixture : ::testing::Test {
   static void SetUpTestSuite() {
     auto& r = ComponentRegistry::global();
-    if (!r.find("TestLinker"))
-      r.add<Linker>("TestLinker").fields([](Linker& c, FieldVisitor& v) {
-        v.field("count", c.count);
-        v.field("speed", c.speed);
-        v.field("label", c.label);
-        v.field("offset", c.offset);
-        v.field("target", c.target);
-        v.field("point", c.point);
-        v.field("peer", c.peer);
-        v.field("others", c.others);
-        v.field("spawn", c.spawn);
-      });
+    if (!r.find("TestLinker")) r.add<Linker>("TestLinker");
   }
   void SetUp() override {
     dir = std::filesystem::temp_directory_path() / ("veggo-loader-" + std::to_string(::getpid()) + "-" +
