@@ -52,13 +52,13 @@ class TV : public eng::Component {
 class RoomMicrowave : public eng::Component {
  public:
   eng::Ref<eng::RenderComponent> microwaveMesh;
+  std::shared_ptr<eng::Material> microwaveOffMat;
+  std::shared_ptr<eng::Material> microwaveOnMat;
   void describe(auto& v) {
     v.field("microwaveMesh", microwaveMesh);
     eng::materialField(v, "microwaveOffMat", microwaveOffMat);
     eng::materialField(v, "microwaveOnMat", microwaveOnMat);
   }
-  std::shared_ptr<eng::Material> microwaveOffMat;
-  std::shared_ptr<eng::Material> microwaveOnMat;
 
   void onContactBegin(const eng::Contact& c) override;
   void onContactEnd(const eng::Contact& c) override;
