@@ -1,6 +1,7 @@
 #include "engine/anim/particles.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/core/engine.h"
@@ -163,7 +164,10 @@ void ParticleSystem::collectDraw(WorldDrawList& out) const {
   item.sortingOrder = sortingOrder;
   item.z = transform().position().z;
   item.mask = maskInteraction;
-  item.vertices.reserve(particles_.size() * (sprite.id.empty() ? kDotSides * 3 : 6));
+  // Room in powers of two: the item's list is reused frame to frame (and passed round other
+  // items by the sort), and an effect's particle count rises and falls.
+  size_t need = particles_.size() * (sprite.id.empty() ? kDotSides * 3 : 6);
+  if (item.vertices.capacity() < need) item.vertices.reserve(std::bit_ceil(need));
   for (const Particle& p : particles_) {
     Vec2 c = particleWorld(p).xy();
     Color32 col = Color32::from(mulColor(p.color, colorAt(p.age / p.lifetime)));

@@ -284,6 +284,7 @@ void Renderer::draw(Engine& engine) {
 
 WorldDrawItem& WorldDrawList::add() {
   if (size_ == items_.size()) items_.emplace_back();
+  index_.push_back(static_cast<uint32_t>(size_));
   WorldDrawItem& item = items_[size_++];
   item.texture.clear();
   item.textureSize = {};
@@ -296,8 +297,6 @@ WorldDrawItem& WorldDrawList::add() {
 }
 
 void WorldDrawList::sort() {
-  index_.resize(size_);
-  for (uint32_t i = 0; i < size_; ++i) index_[i] = i;
   std::sort(index_.begin(), index_.end(), [this](uint32_t ia, uint32_t ib) {
     const WorldDrawItem &a = items_[ia], &b = items_[ib];
     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
@@ -305,23 +304,6 @@ void WorldDrawList::sort() {
     if (a.order != b.order) return a.order < b.order;
     return ia < ib;
   });
-  // Item i takes the one at index_[i], moved round cycle by cycle (the buffers change hands,
-  // none is made).
-  for (size_t i = 0; i < size_; ++i) {
-    if (index_[i] == i) continue;
-    WorldDrawItem held = std::move(items_[i]);
-    size_t j = i;
-    for (;;) {
-      size_t k = index_[j];
-      index_[j] = static_cast<uint32_t>(j);
-      if (k == i) {
-        items_[j] = std::move(held);
-        break;
-      }
-      items_[j] = std::move(items_[k]);
-      j = k;
-    }
-  }
 }
 
 void Renderer::collect(Engine& engine) {

@@ -56,23 +56,56 @@ struct WorldDrawItem {
   MaskInteraction mask = MaskInteraction::None;
 };
 
-// This frame's world draw items. Items are kept from frame to frame (their vertex lists and
-// texture names keep their room), so a steady frame allocates nothing.
+// Items in drawing order: a view of a WorldDrawList, valid until it changes.
+class WorldDrawOrder {
+ public:
+  WorldDrawOrder(const WorldDrawItem* items, const uint32_t* order, size_t n) : items_(items), order_(order), n_(n) {}
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  const WorldDrawItem& operator[](size_t i) const { return items_[order_[i]]; }
+  struct iterator {
+    const WorldDrawItem* items;
+    const uint32_t* at;
+    const WorldDrawItem& operator*() const { return items[*at]; }
+    iterator& operator++() {
+      ++at;
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return at != o.at; }
+  };
+  iterator begin() const { return {items_, order_}; }
+  iterator end() const { return {items_, order_ + n_}; }
+
+ private:
+  const WorldDrawItem* items_;
+  const uint32_t* order_;
+  size_t n_;
+};
+
+// This frame's world draw items. Items are kept from frame to frame in the order they are added
+// (their vertex lists and texture names keep their room; a source adding the same items each
+// frame finds its own again), and drawing order is an index over them, so a steady frame
+// allocates nothing.
 class WorldDrawList {
  public:
   // A new item at the end, all fields at their defaults.
   WorldDrawItem& add();
-  void clear() { size_ = 0; }
+  void clear() {
+    size_ = 0;
+    index_.clear();
+  }
   size_t size() const { return size_; }
+  // The i-th item added this frame.
   WorldDrawItem& operator[](size_t i) { return items_[i]; }
-  std::span<const WorldDrawItem> items() const { return {items_.data(), size_}; }
+  // In drawing order once sorted (before that, in the order added).
+  WorldDrawOrder items() const { return {items_.data(), index_.data(), size_}; }
   // Into drawing order: sortingOrder ascending, then farther first, then creation order, and
   // items of one source in the order they were added.
   void sort();
 
  private:
   std::vector<WorldDrawItem> items_;  // the first size_ are this frame's
-  std::vector<uint32_t> index_;
+  std::vector<uint32_t> index_;       // drawing order
   size_t size_ = 0;
 };
 
@@ -233,7 +266,7 @@ class Renderer : public Subsystem {
   // Gathers and sorts the items now (the screenshot calls this outside a frame).
   void collect(Engine& engine);
 
-  std::span<const WorldDrawItem> items() const { return items_.items(); }
+  WorldDrawOrder items() const { return items_.items(); }
   // Rectangles of the active sprite masks at the last collection.
   const std::vector<WorldRect>& masks() const { return masks_; }
 

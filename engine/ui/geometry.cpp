@@ -15,9 +15,14 @@ Rect Rect::intersect(const Rect& o) const {
 
 std::vector<UIVertex> Mesh::triangleList() const {
   std::vector<UIVertex> out;
+  triangleList(out);
+  return out;
+}
+
+void Mesh::triangleList(std::vector<UIVertex>& out) const {
+  out.clear();
   out.reserve(indices.size());
   for (int i : indices) out.push_back(vertices[static_cast<size_t>(i)]);
-  return out;
 }
 
 void VertexHelper::addVert(Vec3 position, Color32 color, Vec2 uv) {
@@ -54,9 +59,7 @@ void VertexHelper::setUIVertex(const UIVertex& v, int i) {
   if (i >= 0 && i < currentVertCount()) mesh_.vertices[static_cast<size_t>(i)] = v;
 }
 
-void VertexHelper::getUIVertexStream(std::vector<UIVertex>& triangleList) const {
-  triangleList = mesh_.triangleList();
-}
+void VertexHelper::getUIVertexStream(std::vector<UIVertex>& triangleList) const { mesh_.triangleList(triangleList); }
 
 void VertexHelper::addUIVertexTriangleStream(const std::vector<UIVertex>& triangleList) {
   size_t whole = triangleList.size() - triangleList.size() % 3;

@@ -56,6 +56,8 @@ struct Mesh {
   }
   // Three vertices per triangle, in index order.
   std::vector<UIVertex> triangleList() const;
+  // The same into `out`, replacing what it held (its room is reused).
+  void triangleList(std::vector<UIVertex>& out) const;
 };
 
 // The mesh builder a graphic fills and mesh effects rewrite.

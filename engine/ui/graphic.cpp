@@ -252,14 +252,16 @@ bool Graphic::rebuildIfNeeded() {
   if (!dirty_ && s == state_) return false;
   dirty_ = false;
   state_ = s;
-  VertexHelper vh;
+  // The builder is kept, so a graphic rebuilt every frame (a filling bar) reuses its room.
+  VertexHelper& vh = builder_;
+  vh.clear();
   populateMesh(vh);
   Ref<Graphic> self(this);
   for (auto* fx : object().getComponents<MeshEffect>()) {
     fx->modifyMesh(vh);
     if (!self) return true;
   }
-  final_ = vh.mesh().triangleList();
+  vh.mesh().triangleList(final_);
   return true;
 }
 

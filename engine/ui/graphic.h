@@ -85,6 +85,7 @@ class Graphic : public Component {
   std::string state_;
   bool dirty_ = true;
   Color tint_{1, 1, 1, 1};
+  VertexHelper builder_;
   std::vector<UIVertex> final_;
 };
 
