@@ -39,6 +39,23 @@ bench::Play windowPlay(int level) {
   return play;
 }
 
+// A whole round played and drawn untimed, then the start of the next: every picture and text a
+// round shows has been made once, as in a game played for a while (an ad banner coming up, the
+// camera reaching the next room and a counter's digits are first sights, not steady frames).
+template <class Draw>
+void warmUp(bench::Play& play, Draw draw) {
+  play.restart();
+  while (!play.roundOver()) {
+    play.step();
+    draw();
+  }
+  play.restart();
+  for (int i = 0; i < 10; ++i) {
+    play.step();
+    draw();
+  }
+}
+
 // The baseline, first: clearing the target, the least a frame costs in memory traffic.
 void BM_DrawClearOnly(benchmark::State& st) {
   Target t;
@@ -58,11 +75,7 @@ void drawBench(benchmark::State& st, int level) {
   Target t;
   bench::Play play = windowPlay(level);
   eng::Painter painter(t.renderer.get());
-  play.restart();
-  for (int i = 0; i < 10; ++i) {  // art rasterised and text rendered before timing
-    play.step();
-    painter.drawFrame(play.engine(), kW, kH);
-  }
+  warmUp(play, [&] { painter.drawFrame(play.engine(), kW, kH); });
   double seconds = 0;
   for (auto _ : st) {
     if (!play.nextRound(st)) break;
@@ -104,16 +117,15 @@ void drawAllocations(benchmark::State& st, int level) {
     uint64_t a3 = bench::allocs();
     return std::array<uint64_t, 3>{a1 - a0, a2 - a1, a3 - a2};
   };
-  play.restart();
-  for (int i = 0; i < 10; ++i) {
-    play.step();
-    drawn();
-  }
+  warmUp(play, [&] { drawn(); });
   std::array<uint64_t, 3> sum{};
   for (auto _ : st) {
-    // The new scene's first frames are not steady.
+    // The new scene's first frames are not steady (its objects build their meshes).
     if (!play.nextRound(st, [&] {
-          for (int i = 0; i < 10; ++i) drawn();
+          for (int i = 0; i < 10; ++i) {
+            play.step();
+            drawn();
+          }
         }))
       break;
     play.step();
