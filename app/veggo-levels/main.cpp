@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/veggo-levels/search.h"
+#include "engine/core/from_chars.h"
 #include "engine/core/log.h"
 #include "engine/io/resources.h"
 #include "game/replay/ReplayRecord.h"
@@ -78,7 +79,7 @@ options for every command:
 
 template <class T>
 bool parseNumber(const std::string& s, T& out) {
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  auto r = eng::fromChars(s.data(), s.data() + s.size(), out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/adsdk/adsdk.h"
+#include "engine/core/from_chars.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/device/device.h"

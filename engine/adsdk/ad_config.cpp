@@ -4,6 +4,8 @@
 #include <fstream>
 #include <set>
 
+#include "engine/core/from_chars.h"
+
 namespace eng::ads {
 
 namespace {
@@ -13,7 +15,7 @@ constexpr const char* kFormatNames[kFormatCount] = {"banner", "mrec", "interstit
 bool isRate(float v) { return v >= 0.f && v <= 1.f; }
 
 bool parseFloat(std::string_view s, float& out) {
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  auto r = eng::fromChars(s.data(), s.data() + s.size(), out);
   return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
@@ -239,7 +241,7 @@ bool applyAdOverrides(AdConfig& config, std::string_view text, std::string& erro
       (key == "loads" ? c.forcedLoads : c.forcedShows) = std::move(list);
     } else if (key == "seed") {
       uint64_t s = 0;
-      auto r = std::from_chars(value.data(), value.data() + value.size(), s);
+      auto r = eng::fromChars(value.data(), value.data() + value.size(), s);
       if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size()) return bad("a whole number");
       c.seed = s;
     } else if (key == "watch") {

@@ -47,14 +47,14 @@ void ParticleSystem::emit(int n) {
       case EmitShape::Circle: {
         float a = rnd.range(0.f, 2.f * kPi);
         float r = radius * std::sqrt(rnd.range(0.f, 1.f));
-        dir = {std::cos(a), std::sin(a), 0};
+        dir = {fmath::cos(a), fmath::sin(a), 0};
         local = dir * r;
         break;
       }
       case EmitShape::Cone: {
         local = {rnd.range(-radius, radius), 0, 0};
         float a = rnd.range(-angle, angle) * kDeg2Rad;
-        dir = {std::sin(a), std::cos(a), 0};
+        dir = {fmath::sin(a), fmath::cos(a), 0};
         break;
       }
       case EmitShape::Box:
@@ -172,14 +172,14 @@ void ParticleSystem::collectDraw(WorldDrawList& out) const {
     Vec2 c = particleWorld(p).xy();
     Color32 col = Color32::from(mulColor(p.color, colorAt(p.age / p.lifetime)));
     float h = p.size * 0.5f;
-    float ca = std::cos(p.rotation * kDeg2Rad), sa = std::sin(p.rotation * kDeg2Rad);
+    float ca = fmath::cos(p.rotation * kDeg2Rad), sa = fmath::sin(p.rotation * kDeg2Rad);
     auto at = [&](float x, float y) { return Vec2{c.x + x * ca - y * sa, c.y + x * sa + y * ca}; };
     if (sprite.id.empty()) {
       for (int k = 0; k < kDotSides; ++k) {
         float a0 = 2.f * kPi * static_cast<float>(k) / kDotSides, a1 = 2.f * kPi * static_cast<float>(k + 1) / kDotSides;
         item.vertices.push_back({c, col, {0.5f, 0.5f}});
-        item.vertices.push_back({at(h * std::cos(a0), h * std::sin(a0)), col, {0.5f, 0.5f}});
-        item.vertices.push_back({at(h * std::cos(a1), h * std::sin(a1)), col, {0.5f, 0.5f}});
+        item.vertices.push_back({at(h * fmath::cos(a0), h * fmath::sin(a0)), col, {0.5f, 0.5f}});
+        item.vertices.push_back({at(h * fmath::cos(a1), h * fmath::sin(a1)), col, {0.5f, 0.5f}});
       }
     } else {
       WorldVertex q[4] = {{at(-h, -h), col, {0, 1}}, {at(h, -h), col, {1, 1}}, {at(h, h), col, {1, 0}},

@@ -66,7 +66,7 @@ namespace {
 float dampFactor(float damping, float dt) {
   if (!(damping > 0.f)) return 1.f;
   if (!(dt > 0.f)) return 0.f;
-  return 1.f - std::exp(std::log(0.01f) * dt / damping);
+  return 1.f - fmath::exp(fmath::log(0.01f) * dt / damping);
 }
 
 void followTarget(VirtualCamera& v, float dt) {

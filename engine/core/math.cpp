@@ -7,8 +7,8 @@ Quat Quat::axisAngle(Vec3 axis, float deg) {
   if (len == 0.f) return {};
   Vec3 n = axis / len;
   float h = deg * kDeg2Rad * 0.5f;
-  float s = std::sin(h);
-  return {n.x * s, n.y * s, n.z * s, std::cos(h)};
+  float s = fmath::sin(h);
+  return {n.x * s, n.y * s, n.z * s, fmath::cos(h)};
 }
 
 Quat Quat::euler(float xDeg, float yDeg, float zDeg) {
@@ -50,13 +50,13 @@ Vec3 Quat::eulerAngles() const {
   sx = std::clamp(sx, -1.f, 1.f);
   float ax, ay, az;
   if (std::fabs(sx) < 0.9999f) {
-    ax = std::asin(sx);
-    ay = std::atan2(m02, m22);
-    az = std::atan2(m10, m11);
+    ax = fmath::asin(sx);
+    ay = fmath::atan2(m02, m22);
+    az = fmath::atan2(m10, m11);
   } else {
     // Gimbal lock: put everything into y.
     ax = sx > 0 ? kPi / 2 : -kPi / 2;
-    ay = std::atan2(-m20, m00);
+    ay = fmath::atan2(-m20, m00);
     az = 0;
   }
   (void)m01;

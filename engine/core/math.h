@@ -63,6 +63,21 @@ inline float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); 
 inline float lerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
 inline Vec3 lerpUnclamped(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 
+// Float maths that come out the same on every platform: worked in double and rounded once, so
+// the float functions of one C library (last-bit differences between them) never decide where
+// the character lands. The web build's C library is not the desktop's.
+namespace fmath {
+inline float sin(float v) { return static_cast<float>(std::sin(static_cast<double>(v))); }
+inline float cos(float v) { return static_cast<float>(std::cos(static_cast<double>(v))); }
+inline float asin(float v) { return static_cast<float>(std::asin(static_cast<double>(v))); }
+inline float atan2(float y, float x) {
+  return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
+}
+inline float pow(float b, float e) { return static_cast<float>(std::pow(static_cast<double>(b), static_cast<double>(e))); }
+inline float exp(float v) { return static_cast<float>(std::exp(static_cast<double>(v))); }
+inline float log(float v) { return static_cast<float>(std::log(static_cast<double>(v))); }
+}  // namespace fmath
+
 // Remainder with the sign of the dividend, then shifted into [0, 360).
 inline float normalizeAngle(float deg) {
   float r = std::fmod(deg, 360.f);

@@ -22,6 +22,7 @@
 
 #include "engine/core/game_rules.h"
 #include "engine/core/log.h"
+#include "engine/core/to_chars.h"
 #include "engine/io/size_limit_vfs.h"
 
 #if defined(__unix__) && !defined(__EMSCRIPTEN__)

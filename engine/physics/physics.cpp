@@ -333,7 +333,7 @@ void PhysicsWorld::wakeTouching(Collider& c) {
 
 b2Vec2 ShapeSink::place(Vec2 p) const {
   const auto& pl = c_.placement_;
-  float cs = std::cos(pl.angle), sn = std::sin(pl.angle);
+  float cs = fmath::cos(pl.angle), sn = fmath::sin(pl.angle);
   return {pl.x + cs * p.x - sn * p.y, pl.y + sn * p.x + cs * p.y};
 }
 

@@ -19,7 +19,7 @@ namespace eng::detail {
 // Angle about z in radians. Transforms may carry tilts about x/y (kept, ignored here).
 inline float zAngle(Quat q) {
   if (q.x == 0.f && q.y == 0.f) {
-    float a = 2.f * std::atan2(q.z, q.w);
+    float a = 2.f * fmath::atan2(q.z, q.w);
     if (a > kPi) a -= 2.f * kPi;
     if (a <= -kPi) a += 2.f * kPi;
     return a;
@@ -30,7 +30,7 @@ inline float zAngle(Quat q) {
 
 // `current` with its angle about z replaced by `rad`, tilts about x/y kept.
 inline Quat withZAngle(Quat current, float rad) {
-  if (current.x == 0.f && current.y == 0.f) return {0.f, 0.f, std::sin(rad * 0.5f), std::cos(rad * 0.5f)};
+  if (current.x == 0.f && current.y == 0.f) return {0.f, 0.f, fmath::sin(rad * 0.5f), fmath::cos(rad * 0.5f)};
   Vec3 e = current.eulerAngles();
   return Quat::euler(e.x, e.y, rad * kRad2Deg);
 }

@@ -79,7 +79,7 @@ class PunchTween final : public Tween {
   // Swings that shrink to nothing: exactly 0 at both ends.
   float shape(float u) const {
     if (u <= 0.f || u >= 1.f) return 0.f;
-    float s = std::sin(kPi * swings_ * u);
+    float s = fmath::sin(kPi * swings_ * u);
     if (s < 0.f) s *= elasticity_;
     return s * (1.f - u);
   }

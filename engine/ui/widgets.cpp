@@ -170,7 +170,7 @@ void ScrollView::updateMotion(float dt) {
       velocity = velocity + (now - velocity) * t;
     }
   } else if (inertia && (velocity.x != 0 || velocity.y != 0)) {
-    float keep = std::pow(std::max(0.f, decelerationRate), dt);
+    float keep = fmath::pow(std::max(0.f, decelerationRate), dt);
     velocity = velocity * keep;
     if (std::fabs(velocity.x) < 1) velocity.x = 0;
     if (std::fabs(velocity.y) < 1) velocity.y = 0;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/core/to_chars.h"
+
 namespace veggo {
 
 std::string formatFloat(float value) {
@@ -12,9 +14,8 @@ std::string formatFloat(float value) {
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
 
   // Shortest round-trip digits, in scientific form: "-1.2345e+08".
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
+  const std::string text = eng::shortestScientific(value);
+  std::string_view sci(text);
 
   bool negative = !sci.empty() && sci.front() == '-';
   if (negative) sci.remove_prefix(1);

@@ -117,7 +117,7 @@ void BottleControl::SmartPathUpdate() {
   if (!isInAir) return;
   if (speedKoeff <= 1.f) speedKoeff = 1.f;
   // A flight without a kick (airborne from the scene) has no duration: hold the end angle.
-  float p = jumpHalfTime > 0.f ? std::pow(jumpTimer / jumpHalfTime, 1.f / speedKoeff) : 1.f;
+  float p = jumpHalfTime > 0.f ? eng::fmath::pow(jumpTimer / jumpHalfTime, 1.f / speedKoeff) : 1.f;
   float turned = eng::lerp(0.f, finishAngle, p);
   jumpTimer += engine().time().physicsStep();
   if (jumpTimer > jumpHalfTime) jumpTimer = jumpHalfTime;
@@ -143,7 +143,7 @@ void BottleControl::onContactBegin(const eng::Contact& c) {
   if (std::abs(lastKickFrame - frame) < kKickLandingGuardFrames) return;
   if (c.points.empty()) return;
   const eng::Vec3 n = c.points.front().normal;
-  const float angle = std::atan2(n.y, n.x) * kRadToDeg;
+  const float angle = eng::fmath::atan2(n.y, n.x) * kRadToDeg;
   // Only surfaces facing up, at most 75 degrees from level, are landings.
   if (angle <= 15.f || angle >= 165.f) return;
   if (lastCollideFrame == frame) return;

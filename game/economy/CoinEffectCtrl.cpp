@@ -58,7 +58,7 @@ void CoinEffectCtrl::GetCoinEffect(int amount, bool promised) {
     // Uniform over the disc: the radius goes with the square root.
     float r = kBurstRadius * std::sqrt(engine().random().range(0.f, 1.f));
     float a = engine().random().range(0.f, 6.2831853f);
-    coin->setLocalPosition({r * std::cos(a), r * std::sin(a), 0.f});
+    coin->setLocalPosition({r * eng::fmath::cos(a), r * eng::fmath::sin(a), 0.f});
     coin->setLocalScale({0, 0, 0});
     eng::Sequence& fly = tweens->sequence();
     fly.append(tweens->scale(*coin, 1.f, kGrowTime));

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "engine/core/from_chars.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "game/economy/ChangeSpriteAnimation.h"
@@ -21,7 +22,7 @@ namespace veggo {
 namespace {
 
 bool intArg(std::string_view arg, int& out, const eng::Component& c, const char* op) {
-  auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), out);
+  auto [end, ec] = eng::fromChars(arg.data(), arg.data() + arg.size(), out);
   if (ec == std::errc() && end == arg.data() + arg.size()) return true;
   eng::Log::warning(std::string(op) + " needs a whole number, got \"" + std::string(arg) + "\"", c.object().name());
   return false;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "engine/core/from_chars.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "game/flow/ConfettiManager.h"
@@ -21,7 +22,7 @@ void registerLevelFlowComponents() {
         .op("Init", &InGame::Init)
         .opWithArg("UpdateDistance", [](InGame& c, std::string_view arg) {
           float d = 0.f;
-          auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), d);
+          auto [end, ec] = eng::fromChars(arg.data(), arg.data() + arg.size(), d);
           if (ec != std::errc() || end != arg.data() + arg.size()) {
             eng::Log::warning("InGame: UpdateDistance needs a number, got \"" + std::string(arg) + "\"",
                               c.object().name());

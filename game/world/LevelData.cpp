@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/core/from_chars.h"
 #include "engine/core/log.h"
 #include "engine/io/resources.h"
 
@@ -24,7 +25,7 @@ bool parseInt32(std::string_view s, int32_t& out) {
   bool plus = !s.empty() && s.front() == '+';
   if (plus) s.remove_prefix(1);
   if (s.empty() || (plus && s.front() == '-')) return false;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  auto [end, ec] = eng::fromChars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size();
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/to_chars.h"
 #include "engine/core/trace.h"
 #include "engine/io/scene_loader.h"
 #include "engine/io/settings.h"
@@ -17,11 +18,7 @@ namespace {
 constexpr const char* kCurrentLevelKey = "currentlevel";
 constexpr const char* kSpawnPosXKey = "spawnPosX";
 
-std::string floatText(float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
+std::string floatText(float v) { return eng::shortestText(v); }
 }  // namespace
 
 const std::vector<eng::TemplateRef>& WorldControl::RandomRoomsTemplates() const {

@@ -1,6 +1,7 @@
 #include <charconv>
 #include <string>
 
+#include "engine/core/from_chars.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "game/world/LevelData.h"
@@ -32,7 +33,7 @@ void registerWorldComponents() {
         .op("ResetSpawnPoint", &WorldControl::ResetSpawnPoint)
         .opWithArg("SetRespawnTable", [](WorldControl& c, std::string_view arg) {
           float x = 0.f;
-          auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), x);
+          auto [end, ec] = eng::fromChars(arg.data(), arg.data() + arg.size(), x);
           if (ec != std::errc() || end != arg.data() + arg.size()) {
             eng::Log::warning("WorldControl: SetRespawnTable needs a number, got \"" + std::string(arg) + "\"",
                               c.object().name());

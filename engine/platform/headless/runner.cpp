@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "engine/core/from_chars.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 
@@ -29,7 +30,7 @@ std::vector<std::string> splitWords(std::string_view line) {
 bool parseDouble(const std::string& s, double& out) {
   const char* b = s.data();
   const char* e = b + s.size();
-  auto r = std::from_chars(b, e, out);
+  auto r = eng::fromChars(b, e, out);
   return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
 }
 
