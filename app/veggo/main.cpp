@@ -33,6 +33,9 @@
 #include "game/base/SettingsKeys.h"
 #include "game/replay/Replays.h"
 #include "game/world/WorldControl.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web/web.h"
+#endif
 
 namespace {
 
@@ -101,7 +104,7 @@ struct Options {
 
 template <class T>
 bool parseNumber(const std::string& s, T& out) {
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  auto r = eng::fromChars(s.data(), s.data() + s.size(), out);
   if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
   if constexpr (std::is_floating_point_v<T>) return std::isfinite(out);
   return true;
@@ -608,6 +611,9 @@ int main(int argc, char** argv) {
   store.addFailListener([](const std::vector<std::string>& keys, std::string_view why) {
     for (const std::string& k : keys) eng::Trace::emit("setting-failed", {{"key", k}, {"reason", std::string(why)}});
   });
+#ifdef __EMSCRIPTEN__
+  eng::web::keepStore(store);
+#endif
   for (auto& [k, v] : o.sets) applySet(store, k, v);
 
   int rc = 0;
@@ -655,6 +661,11 @@ int main(int argc, char** argv) {
     else
       std::fprintf(stderr, "veggo: level %d in a %dx%d window, settings in %s\n",
                    std::max(0, store.getInt(veggo::keys::kCurrentLevel, 0)), wo.width, wo.height, store.path().c_str());
+    // In a browser the loop never returns; this is what follows it here, run when the page is left.
+    wo.onPageHide = [&](eng::Engine& e) {
+      if (trace) trace->close();
+      eng::Settings::of(e).flush();
+    };
     rc = eng::sdl::runWindow(engine, wo);
   }
   if (!failedScene.empty()) {

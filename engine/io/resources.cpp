@@ -15,6 +15,10 @@ namespace fs = std::filesystem;
 // game's content.
 std::optional<fs::path> installedShareDir() {
   std::error_code ec;
+#ifdef __EMSCRIPTEN__
+  // The page's files are packed at a fixed place.
+  if (fs::is_regular_file("/veggo/content/scenes/Main.json", ec)) return fs::path("/veggo");
+#endif
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec || exe.empty()) return std::nullopt;
   fs::path share = (exe.parent_path() / VEGGO_SHARE_FROM_BIN).lexically_normal();

@@ -205,6 +205,7 @@ struct SettingsStore::Impl {
   DeleteListener onDelete;
   std::map<int, FailListener> failListeners;
   int nextFailId = 1;
+  CommitListener onCommit;
   int batchDepth = 0;
   bool flushAfterBatch = false;  // a flush asked for inside a batch runs at its commit
 
@@ -256,6 +257,10 @@ struct SettingsStore::Impl {
   }
 
   void committed() {
+    if (onCommit && fileBacked()) {
+      CommitListener c = onCommit;  // a listener may replace the listeners
+      c();
+    }
     if (health != Health::Full && health != Health::Failing) return;
     health = Health::Ok;
     Log::info(std::string(kLogPrefix) + "writes reach " + path.string() + " again");
@@ -933,6 +938,7 @@ void SettingsStore::clear() {
       return;
     }
   }
+  impl_->committed();
   for (const std::string& k : gone) impl_->notifyDelete(k);
 }
 
@@ -998,6 +1004,14 @@ int SettingsStore::addFailListener(FailListener f) {
 }
 
 void SettingsStore::removeFailListener(int id) { impl_->failListeners.erase(id); }
+
+void SettingsStore::setCommitListener(CommitListener c) { impl_->onCommit = std::move(c); }
+
+void SettingsStore::markNotKept(std::string_view why) {
+  if (impl_->health == Health::Memory) return;
+  impl_->health = Health::Memory;
+  Log::warning(std::string(kLogPrefix) + std::string(why) + "; progress will not be kept");
+}
 
 std::uint64_t SettingsStore::failedCommits() const { return impl_->failed; }
 

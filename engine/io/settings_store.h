@@ -126,6 +126,16 @@ class SettingsStore {
   // Commits that failed since the store was opened.
   std::uint64_t failedCommits() const;
 
+  // Called after each commit that reached the file: a write or delete outside a batch, the
+  // outer commit of a batch, queued writes, a clear. Not for a store in memory. The browser
+  // copies the file to its own storage from here.
+  using CommitListener = std::function<void()>;
+  void setCommitListener(CommitListener c);
+  // The platform says the file does not last (a browser that keeps no storage, or stopped
+  // keeping it): health() turns Memory for good, so the player is told, and a warning with
+  // `why` is logged. Writes still go to the file for the rest of the run.
+  void markNotKept(std::string_view why);
+
   // Writes that found the file busy (another process holding it, beyond a few milliseconds) are
   // kept, newest per key, and reads see them; each later write, and this call, tries to commit
   // them all in one transaction. The engine calls it every frame.

@@ -711,6 +711,69 @@ TEST(SettingsStoreListeners, FireAfterWritesAndDeletes) {
   EXPECT_EQ(events.size(), 7u);
 }
 
+// --- commits and storage that does not last ----------------------------------------------
+
+// The value of `key` as a second connection reads it from the file ("-" when there is none).
+std::string valueInFile(const fs::path& p, const char* key) {
+  sqlite3* db = nullptr;
+  std::string out = "?";
+  if (sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+      int rc = sqlite3_step(st);
+      out = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : rc == SQLITE_DONE ? "-" : "?";
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+TEST_F(SettingsStoreTest, CommitListenerRunsOnceEachCommitIsInTheFile) {
+  SettingsStore store(path_);
+  std::vector<std::string> seen;  // what another reader of the file sees at each commit
+  store.setCommitListener([&] { seen.push_back(valueInFile(path_, "coins")); });
+  store.setInt("coins", 5);
+  {
+    SettingsStore::Batch batch(store);  // one commit for the whole group, after its last write
+    store.setInt("coins", 6);
+    {
+      SettingsStore::Batch inner(store);
+      store.setInt("coins", 7);
+    }
+    EXPECT_EQ(seen.size(), 1u);
+  }
+  store.remove("coins");
+  store.setInt("coins", 1);
+  store.clear();
+  EXPECT_EQ(seen, (std::vector<std::string>{"5", "7", "-", "1", "-"}));
+
+  SettingsStore memory;
+  int calls = 0;
+  memory.setCommitListener([&] { ++calls; });
+  memory.setInt("coins", 3);
+  EXPECT_EQ(calls, 0) << "an in-memory store has nothing to copy";
+}
+
+TEST_F(SettingsStoreTest, AStoreMarkedNotKeptSaysSoOnceAndGoesOnWorking) {
+  LogCapture log;
+  SettingsStore store(path_);
+  ASSERT_EQ(store.health(), SettingsStore::Health::Ok);
+  store.markNotKept("the browser keeps no storage");
+  store.markNotKept("the browser keeps no storage");
+  EXPECT_EQ(store.health(), SettingsStore::Health::Memory);
+  store.setInt("coins", 9);
+  EXPECT_EQ(store.getInt("coins"), 9);
+  EXPECT_EQ(store.health(), SettingsStore::Health::Memory) << "a commit to the file does not make it last";
+  auto warnings = log.texts(LogLevel::Warning);
+  EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                          [](const std::string& l) {
+                            return l.find("the browser keeps no storage; progress will not be kept") != std::string::npos;
+                          }),
+            1);
+}
+
 // --- data folder ---------------------------------------------------------------------------
 
 struct DataDirCase {

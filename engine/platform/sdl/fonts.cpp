@@ -5,9 +5,12 @@
 #include <cmath>
 #include <filesystem>
 
+#ifdef VEGGO_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include "engine/core/log.h"
+#include "engine/io/resources.h"
 #include "engine/render/assets.h"
 
 namespace eng {
@@ -15,8 +18,9 @@ namespace eng {
 namespace {
 
 // The file fontconfig picks for a pattern such as "DejaVu Sans:bold"; "" if none.
-std::string fontconfigMatch(const char* pattern) {
+std::string fontconfigMatch([[maybe_unused]] const char* pattern) {
   std::string out;
+#ifdef VEGGO_FONTCONFIG
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
   if (!pat) return out;
   FcConfigSubstitute(nullptr, pat, FcMatchPattern);
@@ -29,6 +33,7 @@ std::string fontconfigMatch(const char* pattern) {
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pat);
+#endif
   return out;
 }
 
@@ -55,7 +60,9 @@ bool FontSet::ok() {
       return false;
     }
     ttfUp_ = true;
+#ifdef VEGGO_FONTCONFIG
     FcInit();
+#endif
   }
   return ttfUp_ && !chain("fonts/default").empty();
 }
@@ -78,6 +85,10 @@ const std::vector<std::string>& FontSet::chain(const std::string& fontId) {
   files.push_back(bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
                        : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   files.push_back("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf");
+  // The web build packs the same fonts, cut down to the characters the game writes.
+  const std::filesystem::path packed = generatedDir() / "fonts";
+  files.push_back((packed / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf")).string());
+  files.push_back((packed / "DroidSansFallbackFull.ttf").string());
   std::vector<std::string> kept;
   std::error_code ec;
   for (auto& f : files)

@@ -70,4 +70,11 @@ void MixerAudio::play(const std::string& clipId, float volume) {
 
 void MixerAudio::stopAll() { Mix_HaltChannel(-1); }
 
+void MixerAudio::pause(bool paused) {
+  if (paused)
+    Mix_Pause(-1);
+  else
+    Mix_Resume(-1);
+}
+
 }  // namespace eng

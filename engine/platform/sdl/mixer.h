@@ -20,6 +20,8 @@ class MixerAudio : public AudioBackend {
 
   void play(const std::string& clipId, float volume) override;
   void stopAll() override;
+  // Silences every channel while the game is out of sight, and lets them go on after.
+  void pause(bool paused);
 
  private:
   MixerAudio() = default;

@@ -6,6 +6,12 @@
 #include <memory>
 
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include "engine/platform/web/web.h"
+#endif
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -35,6 +41,13 @@ class SdlPlatform {
 
   bool open();
   int run();
+  // One frame: events, the engine's step, drawing. False when the window is done.
+  bool frame();
+#ifdef __EMSCRIPTEN__
+  // The page went out of sight or came back: sound and time stop while hidden.
+  void setHidden(bool hidden);
+  void pageHide();
+#endif
 
  private:
   void close();
@@ -64,10 +77,13 @@ class SdlPlatform {
   std::map<SDL_FingerID, int> fingers_;
   int nextFingerId_ = 1;
   bool quit_ = false;
-  // Away from the player (another window has the keys, or the window is minimised): no frames
-  // run, so the game stands where it was and goes on from there.
-  bool focused_ = true, minimised_ = false;
-  bool paused() const { return !focused_ || minimised_; }
+  // Away from the player (another window has the keys, the window is minimised, or the page is
+  // out of sight): no frames run, so the game stands where it was and goes on from there.
+  bool focused_ = true, minimised_ = false, hidden_ = false;
+  bool paused() const { return !focused_ || minimised_ || hidden_; }
+  Uint64 last_ = 0, frameStart_ = 0;
+  int frames_ = 0;
+  bool stepped_ = false;  // the last frame() ran the game (not paused)
 };
 
 bool SdlPlatform::open() {
@@ -112,6 +128,9 @@ bool SdlPlatform::open() {
 
   if (padsUp_) openFirstController();
   Device::current().vibration().setPulseHandler([this](int64_t ms) {
+#ifdef __EMSCRIPTEN__
+    web::vibrate(ms);
+#endif
     if (pad_ && ms > 0)
       SDL_GameControllerRumble(pad_, kRumbleStrength, kRumbleStrength, static_cast<Uint32>(std::min(ms, kMaxRumbleMs)));
   });
@@ -320,44 +339,70 @@ void SdlPlatform::capFrameRate(Uint64 frameStart) {
   if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
 }
 
-int SdlPlatform::run() {
-  double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  Uint64 last = SDL_GetPerformanceCounter();
-  int frames = 0;
-  while (!quit_) {
-    Uint64 start = SDL_GetPerformanceCounter();
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) handle(ev);
-    if (quit_) break;
-    if (paused()) {
-      // Wait for the player without spinning; the time away is not game time.
-      if (SDL_WaitEventTimeout(&ev, 250)) handle(ev);
-      if (!minimised_) {
-        painter_->drawFrame(e_, screenW_, screenH_);  // keep the picture for an uncovered window
-        SDL_RenderPresent(ren_);
-      }
-      last = SDL_GetPerformanceCounter();
-      continue;
+bool SdlPlatform::frame() {
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  Uint64 start = SDL_GetPerformanceCounter();
+  frameStart_ = start;
+  stepped_ = false;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) handle(ev);
+  if (quit_) return false;
+  if (paused()) {
+#ifndef __EMSCRIPTEN__
+    // Wait for the player without spinning (the browser calls no frames while the page is hidden).
+    if (SDL_WaitEventTimeout(&ev, 250)) handle(ev);
+#endif
+    if (!minimised_ && !hidden_) {
+      painter_->drawFrame(e_, screenW_, screenH_);  // keep the picture for an uncovered window
+      SDL_RenderPresent(ren_);
     }
-    float dt = frames == 0 ? 1.f / static_cast<float>(std::max(1, e_.targetFrameRate()))
-                           : static_cast<float>(static_cast<double>(start - last) / freq);
-    last = start;
-    if (o_.beforeFrame) o_.beforeFrame(e_);
-    if (o_.frameLength) dt = o_.frameLength(dt);
-    e_.frame(dt);
-    painter_->drawFrame(e_, screenW_, screenH_);
-    SDL_RenderPresent(ren_);
-    ++frames;
-    if (o_.afterFrame) o_.afterFrame(e_);
-    if (e_.quitRequested() || (o_.maxFrames > 0 && frames >= o_.maxFrames)) break;
-    capFrameRate(start);
+    last_ = SDL_GetPerformanceCounter();  // the time away is not game time
+    return !quit_;
   }
+  float dt = frames_ == 0 ? 1.f / static_cast<float>(std::max(1, e_.targetFrameRate()))
+                          : static_cast<float>(static_cast<double>(start - last_) / freq);
+  last_ = start;
+  if (o_.beforeFrame) o_.beforeFrame(e_);
+  if (o_.frameLength) dt = o_.frameLength(dt);
+  e_.frame(dt);
+  painter_->drawFrame(e_, screenW_, screenH_);
+  SDL_RenderPresent(ren_);
+  ++frames_;
+  stepped_ = true;
+  if (o_.afterFrame) o_.afterFrame(e_);
+  return !(e_.quitRequested() || (o_.maxFrames > 0 && frames_ >= o_.maxFrames));
+}
+
+#ifdef __EMSCRIPTEN__
+void SdlPlatform::setHidden(bool hidden) {
+  if (hidden == hidden_) return;
+  hidden_ = hidden;
+  if (audio_) audio_->pause(hidden);
+  // No frames are called while hidden: the time away is not game time.
+  if (!hidden) last_ = SDL_GetPerformanceCounter();
+  // A page out of sight has lost the player as a window without focus has.
+  if (focused_) focus(!hidden);
+}
+
+void SdlPlatform::pageHide() {
+  setHidden(true);
+  if (o_.onPageHide) o_.onPageHide(e_);
+}
+#endif
+
+int SdlPlatform::run() {
+  last_ = SDL_GetPerformanceCounter();
+  while (frame())
+    if (stepped_) capFrameRate(frameStart_);
   return 0;
 }
 
 }  // namespace
 
 std::optional<std::string> displayProblem() {
+#ifdef __EMSCRIPTEN__
+  return std::nullopt;  // the page is the display
+#endif
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool named = std::getenv("SDL_VIDEODRIVER") != nullptr;
@@ -381,10 +426,33 @@ std::optional<std::string> displayProblem() {
   return std::string("cannot open the display ") + (x && *x ? std::string("'") + x + "'" : std::string("of WAYLAND_DISPLAY"));
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+SdlPlatform* gPage = nullptr;  // the page's one window, alive for the page's life
+
+void pageFrame() {
+  if (!gPage->frame()) emscripten_cancel_main_loop();
+}
+}  // namespace
+
+int runWindow(Engine& engine, const WindowOptions& options) {
+  WindowOptions o = options;
+  // The canvas fills the page; the browser's window is the screen.
+  o.width = web::pageWidth();
+  o.height = web::pageHeight();
+  gPage = new SdlPlatform(engine, o);
+  if (!gPage->open()) return 1;
+  web::onPageVisibility([](bool hidden) { gPage->setHidden(hidden); }, [] { gPage->pageHide(); });
+  // Paced by the browser's frames; never returns, and what main holds stays alive.
+  emscripten_set_main_loop(pageFrame, 0, 1);
+  return 0;
+}
+#else
 int runWindow(Engine& engine, const WindowOptions& options) {
   SdlPlatform p(engine, options);
   if (!p.open()) return 1;
   return p.run();
 }
+#endif
 
 }  // namespace eng

@@ -34,6 +34,9 @@ struct WindowOptions {
   std::function<void(Engine&)> beforeFrame;
   // The length given to the frame, from the real one (a replay keeps the original's lengths).
   std::function<float(float)> frameLength;
+  // In a browser the loop never ends: called when the page is left (what follows runWindow on
+  // the desktop: flush the store, close the trace).
+  std::function<void(Engine&)> onPageHide;
 };
 
 // Why no window can be shown from this process, or nothing when one can. Without a display SDL
