@@ -20,6 +20,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/from_chars.h"
 #include "engine/core/game_rules.h"
 #include "engine/core/log.h"
 #include "engine/core/to_chars.h"
@@ -65,7 +66,7 @@ long long envNumber(const char* name) {
   const char* v = std::getenv(name);
   if (!v || !*v) return 0;
   long long n = 0;
-  auto r = std::from_chars(v, v + std::strlen(v), n);
+  auto r = eng::fromChars(v, v + std::strlen(v), n);
   return r.ec == std::errc() && n > 0 ? n : 0;
 }
 
@@ -94,11 +95,7 @@ std::string quoted(std::string_view s) {
 }
 
 // Shortest text that reads back as the same float.
-std::string floatText(float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
+std::string floatText(float v) { return shortestText(v); }
 
 struct Stored {
   enum class State { Missing, Bad, Ok } state = State::Missing;
