@@ -23,6 +23,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${VEGGO_NODE} CACHE FILEPATH "node runs the bu
 
 # Exceptions on: the loaders report broken content by throwing. No fused multiply-add, so the
 # physics adds up as in the native build.
-set(CMAKE_CXX_FLAGS_INIT "-fexceptions -ffp-contract=off")
+# Its clang finds the coroutine traits in <experimental/coroutine> and says so at every use.
+set(CMAKE_CXX_FLAGS_INIT "-fexceptions -ffp-contract=off -Wno-deprecated-experimental-coroutine")
 set(CMAKE_C_FLAGS_INIT "-ffp-contract=off")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")
