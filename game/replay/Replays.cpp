@@ -122,9 +122,12 @@ void traceAttempt(int level) { eng::Trace::emit("attempt", {{"level", level}}); 
 // ---------------------------------------------------------------- the shelf
 
 Shelf::Shelf(fs::path dir, fs::path content, fs::path extra)
-    : dir_(std::move(dir)), content_(std::move(content)), extra_(std::move(extra)), thread_([this] { work(); }) {}
+    : dir_(std::move(dir)), content_(std::move(content)), extra_(std::move(extra)) {
+  if (kThreads) thread_ = std::thread([this] { work(); });
+}
 
 Shelf::~Shelf() {
+  if (!kThreads) return;
   {
     std::lock_guard<std::mutex> l(m_);
     done_ = true;
@@ -134,6 +137,10 @@ Shelf::~Shelf() {
 }
 
 void Shelf::put(Record r) {
+  if (!kThreads) {
+    store(r);
+    return;
+  }
   {
     std::lock_guard<std::mutex> l(m_);
     queue_.push_back(std::move(r));

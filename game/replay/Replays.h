@@ -27,7 +27,8 @@ constexpr int kKeptAttempts = 20;
 // Seconds the title waits untouched before its demo.
 constexpr double kAttractSeconds = 20;
 
-// Writes records into the data folder's replays/ (and a chosen file) off the main thread.
+// Writes records into the data folder's replays/ (and a chosen file) off the main thread; a
+// browser build without threads writes them as they come.
 class Shelf {
  public:
   Shelf(std::filesystem::path replaysDir, std::filesystem::path contentDir, std::filesystem::path extraFile);
@@ -44,6 +45,11 @@ class Shelf {
   std::deque<Record> queue_;
   bool done_ = false;
   uint64_t seq_ = 0;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  static constexpr bool kThreads = false;
+#else
+  static constexpr bool kThreads = true;
+#endif
   std::thread thread_;
 };
 
