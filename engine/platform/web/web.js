@@ -10,9 +10,14 @@ mergeInto(LibraryManager.library, {
     return typeof window === 'undefined' ? 960 : Math.max(1, Math.round(window.innerHeight));
   },
   veggo_web_vibrate: function (ms) {
-    if (typeof navigator !== 'undefined' && navigator.vibrate) {
-      try { navigator.vibrate(ms); } catch (e) { /* not allowed before a tap: silent */ }
-    }
+    // Before the player's first tap the browser refuses (and says so on the console): silent.
+    if (typeof navigator === 'undefined' || !navigator.vibrate) return;
+    if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
+    try { navigator.vibrate(ms); } catch (e) { /* refused: silent */ }
+  },
+  // The page's test hook (?frames=fixed, on this machine only): every frame steps 1/60 s.
+  veggo_web_fixed_frames: function () {
+    return Module['veggoFixedFrames'] ? 1 : 0;
   },
   veggo_web_storage_kept: function () {
     return Module['veggoStorageKept'] === false ? 0 : 1;
