@@ -25,6 +25,14 @@ const shots = shotsAt > 0 ? path.resolve(process.argv[shotsAt + 1]) : null;
 const W = 390, H = 844, DPR = 2;  // a common phone, portrait
 // Where the buttons are at this size, as fractions of the page (from the game's layout).
 const START = [0.5, 0.82], KICK = [0.5, 0.855], SKINS = [0.86, 0.72];
+const AD_CLOSE = [0.906, 0.05], CLEAR_SKINS = [0.106, 0.727], BUY = [0.262, 0.936], NEW_SKIN_OK = [0.5, 0.695];
+const PANEL_CLOSE = [0.906, 0.0625], NEXT = [0.5, 0.809];
+// A player's first level, frame by frame at 1/60 s: level 0's stored winning schedule
+// (content/levels/schedules.txt: START at 1, kicks at 33 83 139 177, the win on frame 239),
+// then the interstitial's close, a skin draw on the complete screen and NEXT.
+const FIRST_LEVEL = [[1, START], [33, KICK], [83, KICK], [139, KICK], [177, KICK], [420, AD_CLOSE],
+  [510, CLEAR_SKINS], [570, BUY], [630, NEW_SKIN_OK], [690, PANEL_CLOSE], [750, NEXT]];
+const FIRST_LEVEL_WIN_FRAME = 239;
 
 const failures = [];
 function check(ok, what) {
@@ -94,7 +102,7 @@ function chromium(profile) {
 }
 
 // A page of the browser, phone-sized with touch.
-async function openPage(browser, { noIndexedDB = false } = {}) {
+async function openPage(browser, { noIndexedDB = false, touches = null } = {}) {
   const { targetId } = await browser.send('Target.createTarget', { url: 'about:blank' });
   const { sessionId } = await browser.send('Target.attachToTarget', { targetId, flatten: true });
   const send = (m, p) => browser.send(m, p, sessionId);
@@ -119,6 +127,21 @@ async function openPage(browser, { noIndexedDB = false } = {}) {
   await send('Network.enable');
   await send('Emulation.setDeviceMetricsOverride', { width: W, height: H, deviceScaleFactor: DPR, mobile: true });
   await send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  // Touches handed to the canvas right before the game's frame n (a tap: down and up at once).
+  if (touches)
+    await send('Page.addScriptToEvaluateOnNewDocument', { source: `(() => {
+      const plan = new Map(${JSON.stringify(touches.map(([n, [fx, fy]]) => [n, [fx * W, fy * H]]))});
+      window.veggoBeforeFrame = (n) => {
+        const at = plan.get(n);
+        if (!at) return;
+        const canvas = document.getElementById('canvas');
+        const t = new Touch({ identifier: n, target: canvas, clientX: at[0], clientY: at[1], pageX: at[0], pageY: at[1],
+          screenX: at[0], screenY: at[1], radiusX: 4, radiusY: 4, force: 1 });
+        for (const type of ['touchstart', 'touchend'])
+          canvas.dispatchEvent(new TouchEvent(type, { bubbles: true, cancelable: true, changedTouches: [t],
+            touches: type === 'touchstart' ? [t] : [], targetTouches: type === 'touchstart' ? [t] : [] }));
+      };
+    })();` });
   if (noIndexedDB)
     await send('Page.addScriptToEvaluateOnNewDocument', {
       source: "Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: false });" });
@@ -211,10 +234,40 @@ async function main() {
   const base = `http://127.0.0.1:${server.address().port}/`;
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'veggo-page-'));
   const figures = {};
-  let browser = chromium(path.join(tmp, 'profile'));
+  let browser = chromium(path.join(tmp, 'profile-play'));
   try {
+    // 0. a player's first level: the win, its coins, the interstitial, a draw, NEXT; kept
+    let page = await openPage(browser, { touches: FIRST_LEVEL });
+    await page.go(`${base}index.html?trace=1&frames=fixed&set=coin=100`);
+    await page.waitFor(`veggoPage.loopFrames > ${FIRST_LEVEL[FIRST_LEVEL.length - 1][0] + 60}`, 240000, 'the first level played');
+    let trace = await page.trace();
+    const won = trace.find((l) => l.type === 'finish');
+    check(won && won.currentLevel === 0 && won.frame === FIRST_LEVEL_WIN_FRAME,
+      `touches on the stored schedule win level 0 on frame ${FIRST_LEVEL_WIN_FRAME} as natively (${won ? `level ${won.currentLevel}, frame ${won.frame}` : 'no win'})`);
+    const coins = trace.filter((l) => l.type === 'setting' && l.key === 'coin').map((l) => l.value);
+    check(coins.includes(120), `the win pays 20 coins (the wallet went ${coins.slice(0, 3).join(', ')} ... ${coins.slice(-2).join(', ')})`);
+    const ad = (ev) => trace.some((l) => l.type === 'ad' && l.format === 'interstitial' && l.event === ev);
+    check(ad('displayed') && ad('hidden'), 'a test interstitial is shown on the complete screen and its close button closes it');
+    const last = (key) => trace.filter((l) => l.type === 'setting' && l.key === key).map((l) => l.value).pop();
+    check(last('gachaCostIndex') === 1 && last('skinNum') > 0 && last('coin') === 70,
+      `a draw on the skin panel costs 50 and gives a skin (price step ${last('gachaCostIndex')}, skin ${last('skinNum')}, coins ${last('coin')})`);
+    const next = trace.filter((l) => l.type === 'level' && l.currentLevel === 1);
+    check(next.length > 0, 'NEXT builds level 1');
+    check(page.errors.length === 0, `no console error in the first level${page.errors.length ? ': ' + page.errors.slice(0, 3).join(' | ') : ''}`);
+    await page.waitFor('Module.veggoSave && Module.veggoSave.writes > 0 && !Module.veggoSave.busy', 10000, 'the save reaching IndexedDB');
+    await page.go(`${base}index.html?trace=1`);
+    await sleep(800);
+    trace = await page.trace();
+    const back = trace.find((l) => l.type === 'level');
+    const wallet = trace.find((l) => l.type === 'text' && /Title\/Wallet\/Coins$/.test(l.path));
+    const skin = trace.find((l) => l.type === 'setting' && l.key === 'skinNum');
+    check(back && back.currentLevel === 1 && wallet && wallet.text === '70' && skin && skin.value === last('skinNum'),
+      `after a reload the page is on level 1 with 70 coins and the drawn skin on (level ${back && back.currentLevel}, coins ${wallet && wallet.text}, skin ${skin && skin.value})`);
+    await browser.close();
+
+    browser = chromium(path.join(tmp, 'profile'));
     // 1. the title, a kick
-    let page = await openPage(browser);
+    page = await openPage(browser);
     await page.go(`${base}index.html?trace=1&set=coin=123`);
     figures.firstFrameMs = await page.eval('veggoPage.firstFrameMs');
     await sleep(1500);
@@ -228,6 +281,25 @@ async function main() {
     const canvasSize = await page.eval('[Module.canvas.width, Module.canvas.height]');
     check(canvasSize[0] === W * DPR && canvasSize[1] === H * DPR, `the canvas has device pixels (${canvasSize})`);
 
+    // Turning the phone and another phone's size: the canvas takes the new size at its pixel
+    // ratio and the game lays out again (a full picture, not a stretched or cut one).
+    for (const [w, h, dpr, turn] of [[H, W, DPR, 'landscapePrimary'], [360, 740, 3, 'portraitPrimary'], [W, H, DPR, 'portraitPrimary']]) {
+      await page.send('Emulation.setDeviceMetricsOverride', { width: w, height: h, deviceScaleFactor: dpr, mobile: true,
+        screenOrientation: { type: turn, angle: turn.startsWith('landscape') ? 90 : 0 } });
+      const want = [w * dpr, h * dpr];
+      let size = null;
+      try {
+        await page.waitFor(`Module.canvas.width === ${want[0]} && Module.canvas.height === ${want[1]}`, 5000, 'the canvas size');
+      } catch (e) { /* reported below */ }
+      size = await page.eval('[Module.canvas.width, Module.canvas.height]');
+      await sleep(500);
+      const shot = decodePng(await page.shot());
+      if (shots) fs.writeFileSync(path.join(shots, `resize-${w}x${h}.png`), await page.shot());
+      const n = colours(shot, 0, 0, 1, 1), right = colours(shot, 0.75, 0.2, 1, 0.8), bottom = colours(shot, 0.2, 0.85, 0.8, 1);
+      check(size[0] === want[0] && size[1] === want[1] && n > 200 && right > 10 && bottom > 10,
+        `${w}x${h} at x${dpr} (${turn}): canvas ${size.join('x')}, a full picture (${n} colours, right edge ${right}, bottom ${bottom})`);
+    }
+
     const scrolled = await page.eval('(window.scrollTo(0, 500), window.scrollY)');
     check(scrolled === 0, 'the page does not scroll');
 
@@ -238,7 +310,7 @@ async function main() {
     await sleep(1500);
     const level = stats(await page.eval('veggoPage.frameTimes'));
     figures.levelFrames = level;
-    let trace = await page.trace();
+    trace = await page.trace();
     const scenes = trace.filter((l) => l.type === 'scene').map((l) => l.name);
     check(scenes.includes('Main'), `START leads into the level (scenes: ${scenes.join(', ')})`);
     const air = trace.filter((l) => l.type === 'step' && l.isInAir);

@@ -440,6 +440,12 @@ int runWindow(Engine& engine, const WindowOptions& options) {
   // The canvas fills the page; the browser's window is the screen.
   o.width = web::pageWidth();
   o.height = web::pageHeight();
+  if (web::fixedFrames()) {
+    auto given = o.frameLength;
+    // The headless runner's step, so a schedule found there plays the same frames here.
+    constexpr float kStep = 1.f / 60.f;
+    o.frameLength = [given](float) { return given ? given(kStep) : kStep; };
+  }
   gPage = new SdlPlatform(engine, o);
   if (!gPage->open()) return 1;
   web::onPageVisibility([](bool hidden) { gPage->setHidden(hidden); }, [] { gPage->pageHide(); });

@@ -10,6 +10,7 @@ extern "C" {
 int veggo_web_page_width();
 int veggo_web_page_height();
 void veggo_web_vibrate(int ms);
+int veggo_web_fixed_frames();
 int veggo_web_storage_kept();
 void veggo_web_save();
 void veggo_web_watch_page();
@@ -31,6 +32,8 @@ void onPageVisibility(std::function<void(bool hidden)> visibility, std::function
   gLeave = std::move(leave);
   veggo_web_watch_page();
 }
+
+bool fixedFrames() { return veggo_web_fixed_frames() != 0; }
 
 void vibrate(int64_t ms) {
   if (ms > 0) veggo_web_vibrate(static_cast<int>(std::min<int64_t>(ms, 10000)));

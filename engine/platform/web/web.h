@@ -21,6 +21,10 @@ int pageHeight();
 // `leave()` when the page is hidden for good or may be (pagehide, or hidden on a phone).
 void onPageVisibility(std::function<void(bool hidden)> visibility, std::function<void()> leave);
 
+// The page asked for frames of a fixed 1/60 s whatever the browser's pace (a test that plays a
+// stored schedule frame by frame; only the page on this machine asks).
+bool fixedFrames();
+
 // navigator.vibrate where the browser has it; nothing where not.
 void vibrate(int64_t ms);
 
