@@ -232,6 +232,8 @@ void Engine::activateComponent(Component& c) {
     if (!c.inFrameOrder_) {
       c.inFrameOrder_ = true;
       frameOrder_.emplace_back(&c);
+      physicsHooks_.emplace_back(&c);
+      frameHooks_.emplace_back(&c);
     }
   }
 }
@@ -346,6 +348,7 @@ void Engine::destroyComponentNow(Component* c) {
   stopRoutines(*c);
   cancelInvoke(*c, {});
   c->killHandles();
+  trimHooks_ = true;  // its places in the frame order are empty now
   auto& v = c->object_->components_;
   typedRemoved(*c);
   v.erase(std::remove_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; }), v.end());
@@ -376,6 +379,7 @@ void Engine::destroyNow(Object* o) {
     for (auto& c : t->components_) c->killHandles();
     t->killHandles();
   }
+  trimHooks_ = true;
   all_.erase(std::remove_if(all_.begin(), all_.end(), [&](Object* x) { return gone.count(x) != 0; }), all_.end());
   typedObjectsRemoved(gone);
   owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [&](auto& x) { return gone.count(x.get()) != 0; }),
@@ -409,8 +413,14 @@ void Engine::endOfFrame() {
     for (auto& r : orefs)
       if (r) destroyNow(r.get());
   }
-  frameOrder_.erase(std::remove_if(frameOrder_.begin(), frameOrder_.end(), [](auto& r) { return !r; }),
-                    frameOrder_.end());
+  // Only after a destruction or a hook found to be the base one: a walk over every component's
+  // handle each frame cost as much as the hooks.
+  if (trimHooks_) {
+    trimHooks_ = false;
+    std::erase_if(frameOrder_, [](const Ref<Component>& r) { return !r; });
+    std::erase_if(physicsHooks_, [](const Ref<Component>& r) { return !r || r->noPhysicsHook_; });
+    std::erase_if(frameHooks_, [](const Ref<Component>& r) { return !r || r->noFrameHook_; });
+  }
   if (!pendingScene_.empty()) {
     std::string name = std::exchange(pendingScene_, {});
     loadSceneNow(name);
@@ -429,6 +439,8 @@ void Engine::clear() {
   delayed_.clear();
   firstFrameQueue_.clear();
   frameOrder_.clear();
+  physicsHooks_.clear();
+  frameHooks_.clear();
   destroyQueue_.clear();
   destroyComponentQueue_.clear();
 }
@@ -617,10 +629,15 @@ void Engine::frame(float realDelta) {
     time_.physicsAccumulator_ -= Time::kPhysicsStep;
     time_.physicsTime_ += Time::kPhysicsStep;
     time_.inPhysicsStep_ = true;
-    size_t n = frameOrder_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Component* c = frameOrder_[i].get();
-      if (c && !c->noPhysicsHook_ && c->firstFrameDone_ && c->isActiveAndEnabled()) c->onPhysicsStep();
+    // Components that join during the pass wait for the next one. A scene loaded by a hook
+    // leaves fewer entries than there were.
+    size_t n = physicsHooks_.size();
+    for (size_t i = 0; i < n && i < physicsHooks_.size(); ++i) {
+      Component* c = physicsHooks_[i].get();
+      if (c && !c->noPhysicsHook_ && c->firstFrameDone_ && c->isActiveAndEnabled()) {
+        c->onPhysicsStep();
+        trimHooks_ |= c->noPhysicsHook_;
+      }
     }
     for (auto& s : subsystems_) s->physicsStep(*this, Time::kPhysicsStep);
     time_.inPhysicsStep_ = false;
@@ -628,10 +645,13 @@ void Engine::frame(float realDelta) {
   }
   if (steps == kMaxPhysicsStepsPerFrame) time_.physicsAccumulator_ = 0;
 
-  size_t n = frameOrder_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = frameOrder_[i].get();
-    if (c && !c->noFrameHook_ && c->firstFrameDone_ && c->isActiveAndEnabled()) c->onFrame();
+  size_t n = frameHooks_.size();
+  for (size_t i = 0; i < n && i < frameHooks_.size(); ++i) {
+    Component* c = frameHooks_[i].get();
+    if (c && !c->noFrameHook_ && c->firstFrameDone_ && c->isActiveAndEnabled()) {
+      c->onFrame();
+      trimHooks_ |= c->noFrameHook_;
+    }
   }
   runRoutines();
   runInvokes();
@@ -781,6 +801,20 @@ std::vector<std::string> Engine::validate() const {
     if (!isLive(c->object_)) out.push_back("the frame order holds a component of an object that is gone");
   }
   if (orderedCount > componentCount) out.push_back("the frame order holds more components than there are");
+  // Each hook list: components of the frame order, each once, in its order.
+  for (const auto* hooks : {&physicsHooks_, &frameHooks_}) {
+    size_t at = 0;
+    for (const Ref<Component>& r : *hooks) {
+      const Component* c = r.get();
+      if (!c) continue;
+      while (at < frameOrder_.size() && frameOrder_[at].get() != c) ++at;
+      if (at == frameOrder_.size()) {
+        out.push_back("a hook list holds a component of " + name(c->object_) + " out of the frame order's order");
+        break;
+      }
+      ++at;
+    }
+  }
 
   for (const auto& s : subsystems_) s->validate(*this, out);
   return out;

@@ -250,6 +250,11 @@ class Engine {
   std::vector<std::unique_ptr<Object>> owned_;
   std::vector<Ref<Component>> firstFrameQueue_;  // weak: a queued component may be destroyed first
   std::vector<Ref<Component>> frameOrder_;
+  // The components of the frame order that may have each hook, in the same order: a component
+  // whose hook turns out to be the base one leaves its list at the end of the frame, as do the
+  // destroyed ones (trimHooks_).
+  std::vector<Ref<Component>> physicsHooks_, frameHooks_;
+  bool trimHooks_ = false;
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   std::vector<std::unique_ptr<InvokeEntry>> invokes_;
   std::vector<DelayedDestroy> delayed_;
