@@ -108,6 +108,7 @@ Object* Engine::makeObject(std::string name, Object* parent, bool constructing) 
     parent->children_.push_back(raw);
   }
   raw->transform_.touch();
+  shapeChanged();
   return raw;
 }
 
@@ -308,6 +309,7 @@ void Engine::destroy(Object* o, float delay) {
     t->destroyMarked_ = true;
     for (auto& c : t->components_) c->destroyMarked_ = true;
   }
+  shapeChanged();
   destroyQueue_.push_back(o);
 }
 
@@ -336,6 +338,7 @@ void Engine::destroy(Component* c, float delay) {
   }
   if (c->destroyMarked_) return;
   c->destroyMarked_ = true;
+  shapeChanged();
   destroyComponentQueue_.push_back(c);
 }
 
@@ -349,6 +352,7 @@ void Engine::destroyComponentNow(Component* c) {
   cancelInvoke(*c, {});
   c->killHandles();
   trimHooks_ = true;  // its places in the frame order are empty now
+  shapeChanged();
   auto& v = c->object_->components_;
   typedRemoved(*c);
   v.erase(std::remove_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; }), v.end());
@@ -380,6 +384,7 @@ void Engine::destroyNow(Object* o) {
     t->killHandles();
   }
   trimHooks_ = true;
+  shapeChanged();
   all_.erase(std::remove_if(all_.begin(), all_.end(), [&](Object* x) { return gone.count(x) != 0; }), all_.end());
   typedObjectsRemoved(gone);
   owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [&](auto& x) { return gone.count(x.get()) != 0; }),

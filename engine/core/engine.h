@@ -176,6 +176,11 @@ class Engine {
   void onComponentEnabledChanged(Component& c);
   void onComponentAttached(Component& c);
   uint64_t nextStamp() { return ++stamp_; }
+  // Counts changes to the hierarchy's shape: objects made, reparented, (de)activated, marked for
+  // destruction or destroyed, components attached, marked or removed. What caches the shape (the
+  // UI layout's walk) compares it; component enabled flags and fields are not part of it.
+  uint64_t shapeStamp() const { return shapeStamp_; }
+  void shapeChanged() { ++shapeStamp_; }
   // Told after an object's own active flag changed (screen tracing).
   void setActiveObserver(std::function<void(Object&)> f) { activeObserver_ = std::move(f); }
   void notifyActiveSelf(Object& o) {
@@ -269,6 +274,7 @@ class Engine {
   bool buildingScene_ = false;
   uint64_t nextId_ = 1;
   uint64_t stamp_ = 0;
+  uint64_t shapeStamp_ = 0;
   int targetFrameRate_ = 60;
   bool quit_ = false;
   bool clearing_ = false;

@@ -100,6 +100,7 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
     localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
   }
   touch();
+  o.engine().shapeChanged();
   o.engine().onActiveChanged(o, wasActive);
   if (!o.constructing_) o.engine().notifyParentChanged(o);
 }
@@ -132,6 +133,7 @@ void Object::setActive(bool active) {
   bool was = activeInHierarchy();
   if (was && !active && !constructing_) engine_->releaseRiders(*this);
   activeSelf_ = active;
+  engine_->shapeChanged();
   engine_->onActiveChanged(*this, was);
   if (!constructing_) engine_->notifyActiveSelf(*this);
 }
@@ -183,6 +185,7 @@ void Object::attach(std::unique_ptr<Component> c) {
   c->object_ = this;
   Component* raw = c.get();
   components_.push_back(std::move(c));
+  engine_->shapeChanged();
   engine_->onComponentAttached(*raw);
 }
 

@@ -89,12 +89,104 @@ void UiSystem::rootCanvases(Engine& engine, std::vector<Canvas*>& out) const {
 void UiSystem::layout(Engine& engine) {
   hits_.clear();
   rootCanvases(engine, canvases_);
+  if (!planValid(engine)) buildPlan(engine);
+  if (replayPlan(engine)) return;
+  // A step changed the shape under the walk (a hook made or moved objects): the whole pass
+  // again, the recursive way, which sees each change as it comes.
+  planShape_ = ~engine.shapeStamp();
+  hits_.clear();
   for (Canvas* canvas : canvases_) {
     if (canvas->object().destroyed() || !canvas->object().activeInHierarchy()) continue;
     Ref<Canvas> cref(canvas);
     canvas->pinTransform();
     layoutNode(canvas->object(), std::nullopt, canvas->rect(), true, cref);
   }
+}
+
+bool UiSystem::planValid(Engine& engine) const {
+  return planEngine_ == &engine && planShape_ == engine.shapeStamp() && planCanvases_ == canvases_;
+}
+
+void UiSystem::buildPlan(Engine& engine) {
+  plan_.clear();
+  planParts_.clear();
+  planCanvases_ = canvases_;
+  planCanvasBegin_.clear();
+  planShape_ = engine.shapeStamp();
+  planEngine_ = &engine;
+  for (Canvas* canvas : canvases_) {
+    planCanvasBegin_.push_back(static_cast<uint32_t>(plan_.size()));
+    if (canvas->object().destroyed() || !canvas->object().activeInHierarchy()) continue;
+    planNode(canvas->object(), kNoParent);
+  }
+  planCanvasBegin_.push_back(static_cast<uint32_t>(plan_.size()));
+}
+
+// The walk of layoutNode, written down instead of done.
+void UiSystem::planNode(Object& o, uint32_t parent) {
+  PlanStep step{&o, nullptr, nullptr, parent, static_cast<uint32_t>(planParts_.size()), 0};
+  for (auto& c : o.components()) {
+    if (c->destroyMarked()) continue;
+    unsigned r = layoutRoles(c.get());
+    if ((r & kRoleRect) && !step.rect) step.rect = static_cast<RectTransform*>(c.get());
+    if ((r & kRoleMask) && !step.mask) step.mask = static_cast<UIMask*>(c.get());
+    if (r & (kRoleGrid | kRoleInteractive | kRoleGraphic)) planParts_.push_back({c.get(), r});
+  }
+  step.partsEnd = static_cast<uint32_t>(planParts_.size());
+  const auto self = static_cast<uint32_t>(plan_.size());
+  plan_.push_back(step);
+  for (Object* k : o.children())
+    if (!k->destroyed() && k->activeSelf()) planNode(*k, self);
+}
+
+// layoutNode over the plan: the same calls in the same order.
+bool UiSystem::replayPlan(Engine& engine) {
+  const uint64_t shape = engine.shapeStamp();
+  stepRect_.resize(plan_.size());
+  stepClip_.resize(plan_.size());
+  for (size_t ci = 0; ci < planCanvases_.size(); ++ci) {
+    Canvas* canvas = planCanvases_[ci];
+    if (canvas->object().destroyed() || !canvas->object().activeInHierarchy()) continue;
+    Ref<Canvas> cref;
+    if (collectHits_) cref = canvas;
+    canvas->pinTransform();
+    const Rect canvasRect = canvas->rect();
+    for (uint32_t i = planCanvasBegin_[ci]; i < planCanvasBegin_[ci + 1]; ++i) {
+      const PlanStep& s = plan_[i];
+      const bool root = s.parent == kNoParent;
+      const Rect& parentRect = root ? canvasRect : stepRect_[s.parent];
+      const std::optional<Rect> clip = root ? std::nullopt : stepClip_[s.parent];
+      const PlanPart* parts = planParts_.data() + s.partsBegin;
+      const size_t nparts = s.partsEnd - s.partsBegin;
+      for (size_t p = 0; p < nparts; ++p)
+        if ((parts[p].roles & kRoleGrid) && !parts[p].component->destroyMarked() && parts[p].component->enabled())
+          static_cast<GridLayout*>(parts[p].component)->arrange();
+      if (RectTransform* rt = s.rect) {
+        if (root)
+          rt->sync();
+        else
+          rt->syncIn(parentRect);
+      }
+      for (size_t p = 0; p < nparts; ++p)
+        if ((parts[p].roles & kRoleInteractive) && !parts[p].component->destroyMarked())
+          static_cast<Interactive*>(parts[p].component)->refreshLook();
+      if (collectHits_)
+        for (size_t p = 0; p < nparts; ++p)
+          if (parts[p].roles & kRoleGraphic) {
+            auto* g = static_cast<Graphic*>(parts[p].component);
+            if (!g->destroyMarked() && g->raycastTarget && g->isActiveAndEnabled()) hits_.push_back({Ref<Graphic>(g), cref, clip});
+          }
+      if (engine.shapeStamp() != shape) return false;
+      stepRect_[i] = root ? parentRect : s.rect ? s.rect->rectIn(parentRect) : Rect{};
+      std::optional<Rect> innerClip = clip;
+      if (s.mask && s.mask->enabled() && s.rect) {
+        Rect r = s.rect->worldRect();
+        innerClip = clip ? clip->intersect(r) : r;
+      }
+      stepClip_[i] = innerClip;
+    }
+  }
+  return true;
 }
 
 // One element of the layout pass, top down: grids arrange their children, the element syncs in

@@ -118,6 +118,27 @@ class UiSystem : public Subsystem {
   std::vector<Canvas*> rootCanvases(Engine& engine) const;
   void rootCanvases(Engine& engine, std::vector<Canvas*>& out) const;
   void layoutNode(Object& o, const std::optional<Rect>& clip, const Rect& parentRect, bool root, const Ref<Canvas>& canvas);
+  // The layout pass remembers its walk: the elements it visits, in order, with what each
+  // component is to it. The walk depends only on the hierarchy's shape (Engine::shapeStamp)
+  // and the root canvases, so while both stay the same the pass replays it without looking
+  // at the objects' component lists and children again.
+  struct PlanStep {
+    Object* object;
+    RectTransform* rect;
+    UIMask* mask;
+    uint32_t parent;  // step index; kNoParent for a canvas's own object
+    uint32_t partsBegin, partsEnd;  // into planParts_
+  };
+  struct PlanPart {
+    Component* component;
+    unsigned roles;
+  };
+  static constexpr uint32_t kNoParent = ~0u;
+  bool planValid(Engine& engine) const;
+  void buildPlan(Engine& engine);
+  void planNode(Object& o, uint32_t parent);
+  // False when a step changed the hierarchy's shape (the rest of the plan may be stale).
+  bool replayPlan(Engine& engine);
   Route route(Vec2 canvasPoint) const;
   bool hitTest(const Hit& h, Vec2 canvasPoint) const;
   void pointerEvent(Engine& engine, const PointerEvent& ev);
@@ -141,6 +162,14 @@ class UiSystem : public Subsystem {
   std::vector<UiDrawItem> drawList_;
   std::vector<Canvas*> canvases_, drawCanvases_;
   std::vector<Object*> kids_;
+  std::vector<PlanStep> plan_;
+  std::vector<PlanPart> planParts_;
+  std::vector<Canvas*> planCanvases_;
+  std::vector<uint32_t> planCanvasBegin_;  // first step of each canvas, and the end
+  uint64_t planShape_ = 0;
+  const Engine* planEngine_ = nullptr;
+  std::vector<Rect> stepRect_;                  // the rectangle each step hands its children
+  std::vector<std::optional<Rect>> stepClip_;  // and the clip
   bool collectHits_ = true;
   bool pointerUsed_ = false;
   float dragThreshold_ = 3.f;
