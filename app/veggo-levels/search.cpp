@@ -157,7 +157,7 @@ void installTraceSink() {
       auto shown = f.find("shown");
       if (root != f.end() && shown != f.end() && *root == "levelComplete" && *shown == true) g_flags.complete = true;
     }
-  });
+  }, {"finish", "fail", "screen"});  // only these: the per-step records cost a tenth of a game frame
 }
 
 struct Sim {
