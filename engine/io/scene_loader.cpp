@@ -1,5 +1,6 @@
 #include "engine/io/scene_loader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -253,7 +254,9 @@ class JsonReader : public FieldVisitor {
   JsonReader(TreeBuilder& b, const Pending& p, const json* obj, const json* single, std::string prefix)
       : b_(b), p_(p), obj_(obj), single_(single), prefix_(std::move(prefix)) {}
 
-  std::set<std::string> seen;
+  // Whether a field read this key's value; unknown keys are the ones none read. (The values'
+  // addresses, not copies of the names: a template's fields are read at every instantiation.)
+  bool wasRead(const json& value) const { return std::find(seen_.begin(), seen_.end(), &value) != seen_.end(); }
 
   void field(std::string_view name, bool& v) override {
     if (auto* j = get(name)) {
@@ -384,7 +387,7 @@ class JsonReader : public FieldVisitor {
     JsonReader inner(b_, p_, j, nullptr, fieldName(name) + ".");
     visit(inner);
     for (auto it = j->begin(); it != j->end(); ++it)
-      if (!inner.seen.count(it.key())) bad(name, "unknown field '" + it.key() + "'");
+      if (!inner.wasRead(it.value())) bad(name, "unknown field '" + it.key() + "'");
   }
   void listField(std::string_view name, ListAccess& list) override {
     const json* j = get(name);
@@ -401,9 +404,9 @@ class JsonReader : public FieldVisitor {
   const json* get(std::string_view name) {
     if (single_) return single_;
     if (!obj_) return nullptr;
-    auto it = obj_->find(std::string(name));
+    auto it = obj_->find(name);
     if (it == obj_->end()) return nullptr;
-    seen.insert(std::string(name));
+    seen_.push_back(&*it);
     return &*it;
   }
   std::string fieldName(std::string_view name) const {
@@ -450,6 +453,7 @@ class JsonReader : public FieldVisitor {
   const json* obj_;
   const json* single_;
   std::string prefix_;
+  std::vector<const json*> seen_;
 };
 
 void TreeBuilder::applyFields() {
@@ -459,7 +463,7 @@ void TreeBuilder::applyFields() {
     p.type->visit(*p.component, r);
     if (p.fields)
       for (auto it = p.fields->begin(); it != p.fields->end(); ++it)
-        if (!r.seen.count(it.key())) fail(p.ctx->file, p.objectPath, p.type->name + "." + it.key(), "unknown field");
+        if (!r.wasRead(it.value())) fail(p.ctx->file, p.objectPath, p.type->name + "." + it.key(), "unknown field");
   }
 }
 
