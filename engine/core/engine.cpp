@@ -616,6 +616,19 @@ void Engine::runInvokes() {
 
 // ---------------------------------------------------------------- the frame
 
+// Components that join during the pass wait for the next one; a scene loaded by a hook leaves
+// fewer entries than there were.
+void Engine::runHooks(std::vector<Ref<Component>>& hooks, bool Component::*none, void (Component::*hook)()) {
+  const size_t n = hooks.size();
+  for (size_t i = 0; i < n && i < hooks.size(); ++i) {
+    Component* c = hooks[i].get();
+    if (c && !(c->*none) && c->firstFrameDone_ && c->isActiveAndEnabled()) {
+      (c->*hook)();
+      trimHooks_ |= c->*none;
+    }
+  }
+}
+
 void Engine::frame(float realDelta) {
   Context::Use use(*context_);
   if (realDelta < 0.f) realDelta = 0.f;
@@ -634,30 +647,14 @@ void Engine::frame(float realDelta) {
     time_.physicsAccumulator_ -= Time::kPhysicsStep;
     time_.physicsTime_ += Time::kPhysicsStep;
     time_.inPhysicsStep_ = true;
-    // Components that join during the pass wait for the next one. A scene loaded by a hook
-    // leaves fewer entries than there were.
-    size_t n = physicsHooks_.size();
-    for (size_t i = 0; i < n && i < physicsHooks_.size(); ++i) {
-      Component* c = physicsHooks_[i].get();
-      if (c && !c->noPhysicsHook_ && c->firstFrameDone_ && c->isActiveAndEnabled()) {
-        c->onPhysicsStep();
-        trimHooks_ |= c->noPhysicsHook_;
-      }
-    }
+    runHooks(physicsHooks_, &Component::noPhysicsHook_, &Component::onPhysicsStep);
     for (auto& s : subsystems_) s->physicsStep(*this, Time::kPhysicsStep);
     time_.inPhysicsStep_ = false;
     ++steps;
   }
   if (steps == kMaxPhysicsStepsPerFrame) time_.physicsAccumulator_ = 0;
 
-  size_t n = frameHooks_.size();
-  for (size_t i = 0; i < n && i < frameHooks_.size(); ++i) {
-    Component* c = frameHooks_[i].get();
-    if (c && !c->noFrameHook_ && c->firstFrameDone_ && c->isActiveAndEnabled()) {
-      c->onFrame();
-      trimHooks_ |= c->noFrameHook_;
-    }
-  }
+  runHooks(frameHooks_, &Component::noFrameHook_, &Component::onFrame);
   runRoutines();
   runInvokes();
   for (auto& s : subsystems_) s->lateFrame(*this);

@@ -239,6 +239,7 @@ class Engine {
   void activateComponent(Component& c);
   void deactivateComponent(Component& c);
   void runFirstFrames();
+  void runHooks(std::vector<Ref<Component>>& hooks, bool Component::*none, void (Component::*hook)());
   void runRoutines();
   void runInvokes();
   void endOfFrame();

@@ -44,9 +44,10 @@ class Input {
   // a key held through it must be pressed again afterwards.
   void holdBackKeys(bool on);
   bool keysHeldBack() const { return keysHeldBack_; }
-  bool held(const std::string& key) const { return held_.count(key) != 0; }
-  bool pressedThisFrame(const std::string& key) const { return pressed_.count(key) != 0; }
-  bool releasedThisFrame(const std::string& key) const { return released_.count(key) != 0; }
+  // By view: the game asks for a dozen keys a frame, mostly in frames where none was pressed.
+  bool held(std::string_view key) const { return !held_.empty() && held_.count(key) != 0; }
+  bool pressedThisFrame(std::string_view key) const { return !pressed_.empty() && pressed_.count(key) != 0; }
+  bool releasedThisFrame(std::string_view key) const { return !released_.empty() && released_.count(key) != 0; }
 
   void pushPointer(PointerEvent e) {
     if (observer_ && !observer_({InputRecord::Kind::Pointer, {}, e})) return;
@@ -76,7 +77,7 @@ class Input {
   }
 
  private:
-  std::set<std::string> held_, pressed_, released_;
+  std::set<std::string, std::less<>> held_, pressed_, released_;
   std::vector<PointerEvent> pointer_;
   std::vector<std::string> taps_;
   std::function<bool(const std::string&)> tap_;

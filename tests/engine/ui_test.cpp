@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/engine.h"
 #include "engine/core/game_rules.h"
 #include "engine/core/log.h"
@@ -68,6 +70,7 @@ class UiTest : public ::testing::Test {
   Engine engine;
   UiSystem* ui = nullptr;
   Object* canvas = nullptr;
+  Object* panel_ = nullptr;
 };
 
 void expectRect(const Rect& got, const Rect& want, const std::string& what) {
@@ -186,6 +189,95 @@ TEST_F(UiTest, GridLayoutFillsRowsFromTheUpperLeft) {
     EXPECT_NEAR(r.yMax(), 960 + want[i].y, 1e-3f) << i;
     EXPECT_NEAR(r.w, 100, 1e-3f) << i;
   }
+}
+
+// The layout pass replays the walk it remembered while the hierarchy keeps its shape: every
+// change of shape between two passes is seen by the next one, as a fresh walk would see it.
+TEST_F(UiTest, LayoutFollowsTheHierarchyChangingBetweenPasses) {
+  struct Case {
+    const char* what;
+    // Changes the shape after the first pass; returns the element to check.
+    std::function<Object*(Object* panel)> change;
+  };
+  auto label = [this](Object* parent) { return element("Label", parent, {0, -100}, {200, 50}, {.5f, 1}, {.5f, 1}); };
+  const Case cases[] = {
+      {"an element made after the first pass", [&](Object* panel) { return label(panel); }},
+      {"an element activated after it",
+       [&](Object* panel) {
+         Object* o = label(panel);
+         o->setActive(false);
+         ui->layout(engine);
+         o->setActive(true);
+         return o;
+       }},
+      {"an element moved under the panel",
+       [&](Object*) {
+         Object* other = element("Other", nullptr, {-300, -300}, {100, 100});
+         Object* o = label(other);
+         ui->layout(engine);
+         o->transform().setParent(&panel_->transform(), false);
+         return o;
+       }},
+      {"a rectangle given to an object after it",
+       [&](Object* panel) {
+         Object* o = engine.createObject("Late", panel);
+         ui->layout(engine);
+         auto* rt = o->addComponent<RectTransform>();
+         rt->anchorMin = rt->anchorMax = {.5f, 1};
+         rt->anchoredPosition = {0, -100};
+         return o;
+       }},
+      {"an element of a canvas made after it",
+       [&](Object*) {
+         Object* second = engine.createObject("Second");
+         second->addComponent<Canvas>();
+         Object* p = element("Panel2", second, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+         panel_ = p;
+         return label(p);
+       }},
+  };
+  for (const Case& c : cases) {
+    panel_ = element("Panel", nullptr, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+    ui->layout(engine);  // remembers the walk
+    Object* o = c.change(panel_);
+    ui->layout(engine);
+    const float before = o->transform().position().y;
+    // The panel's upper edge comes down half the screen with no change of shape; the element
+    // hangs from it.
+    panel_->getComponent<RectTransform>()->anchorMax = {1, 0.5f};
+    ui->layout(engine);
+    EXPECT_NEAR(o->transform().position().y, before - 960, 1e-3f) << c.what;
+    engine.clear();
+    canvas = engine.createObject("Canvas");
+    canvas->addComponent<Canvas>();
+  }
+}
+
+// A button whose look, refreshed by the layout pass, makes a new element below a later sibling:
+// the pass lays the new element out at once, as a walk that looks at each object as it comes.
+class SpawningButton : public Button {
+ public:
+  Object* made = nullptr;
+  Object* under = nullptr;
+  void refreshLook() override {
+    Button::refreshLook();
+    if (made || !under) return;
+    made = engine().createObject("Made", under);
+    auto* rt = made->addComponent<RectTransform>();
+    rt->anchoredPosition = {0, 100};  // not synced: the pass must do it
+  }
+};
+
+TEST_F(UiTest, AShapeChangeDuringTheLayoutPassIsLaidOutInThatPass) {
+  Object* first = element("First", nullptr, {0, 0}, {100, 100});
+  Object* later = element("Later", nullptr, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+  ui->layout(engine);
+  auto* b = first->addComponent<SpawningButton>();
+  ui->layout(engine);  // the shape changed: a fresh walk, which sees the button
+  b->under = later;
+  ui->layout(engine);  // the button makes "Made" in the middle of a replayed pass
+  ASSERT_NE(b->made, nullptr);
+  EXPECT_EQ(b->made->transform().localPosition(), (Vec3{0, 100, 0}));  // made at the origin
 }
 
 // ---------------------------------------------------------------- meshes
