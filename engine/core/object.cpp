@@ -28,28 +28,36 @@ void Transform::setLocalScale(Vec3 s) {
 
 Transform* Transform::parent() const { return object_->parent_ ? &object_->parent_->transform_ : nullptr; }
 
-Vec3 Transform::position() const {
-  const Transform* p = parent();
-  return p ? p->transformPoint(localPos_) : localPos_;
+const Transform::World& Transform::world() const {
+  const uint64_t s = hierarchyStamp();
+  if (s == worldStamp_ && s != 0) return world_;
+  if (const Transform* p = parent()) {
+    const World& up = p->world();
+    world_.position = up.position + up.rotation.rotate(Vec3::scaled(up.scale, localPos_));
+    world_.rotation = up.rotation * localRot_;
+    world_.scale = Vec3::scaled(up.scale, localScale_);
+  } else {
+    world_ = {localPos_, localRot_, localScale_};
+  }
+  worldStamp_ = s;
+  return world_;
 }
 
-Quat Transform::rotation() const {
-  const Transform* p = parent();
-  return p ? p->rotation() * localRot_ : localRot_;
-}
+Vec3 Transform::position() const { return world().position; }
 
-Vec3 Transform::lossyScale() const {
-  const Transform* p = parent();
-  return p ? Vec3::scaled(p->lossyScale(), localScale_) : localScale_;
-}
+Quat Transform::rotation() const { return world().rotation; }
+
+Vec3 Transform::lossyScale() const { return world().scale; }
 
 Vec3 Transform::transformPoint(Vec3 local) const {
-  return position() + rotation().rotate(Vec3::scaled(lossyScale(), local));
+  const World& w = world();
+  return w.position + w.rotation.rotate(Vec3::scaled(w.scale, local));
 }
 
 Vec3 Transform::inverseTransformPoint(Vec3 world) const {
-  Vec3 d = rotation().inverse().rotate(world - position());
-  Vec3 s = lossyScale();
+  const World& w = this->world();
+  Vec3 d = w.rotation.inverse().rotate(world - w.position);
+  Vec3 s = w.scale;
   auto div = [](float a, float b) { return b == 0.f ? 0.f : a / b; };
   return {div(d.x, s.x), div(d.y, s.y), div(d.z, s.z)};
 }

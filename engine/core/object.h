@@ -61,11 +61,22 @@ class Transform {
   friend class Object;
   friend class Engine;
   void touch();
+  // The world pose, worked out from the parent's as position(), rotation() and lossyScale()
+  // always did, and kept until a transform of the chain changes (hierarchyStamp()): the same
+  // numbers, without walking the parents again for each.
+  struct World {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+  };
+  const World& world() const;
   Object* object_ = nullptr;
   Vec3 localPos_{};
   Quat localRot_{};
   Vec3 localScale_{1, 1, 1};
   uint64_t stamp_ = 0;
+  mutable uint64_t worldStamp_ = 0;  // 0: not worked out
+  mutable World world_;
 };
 
 class Object : public Handleable {
