@@ -308,6 +308,51 @@ TEST(Transforms, SetParentKeepsWorldPoseAndParentToNothing) {
   EXPECT_EQ(c->parent(), nullptr);
 }
 
+// A transform keeps its world pose between asks: after any change up its chain it must read
+// exactly as a chain made with the same local poses that was never asked before.
+TEST(Transforms, AWorldPoseReadBeforeAChangeUpTheChainFollowsIt) {
+  struct Chain {
+    Object *top, *mid, *leaf, *other;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const Chain&)> change;
+  };
+  const Case cases[] = {
+      {"the top moved", [](const Chain& c) { c.top->transform().setLocalPosition({3, -2, 0}); }},
+      {"the middle turned", [](const Chain& c) { c.mid->transform().setLocalEulerAngles({0, 0, 35}); }},
+      {"the top scaled", [](const Chain& c) { c.top->transform().setLocalScale({2, 0.5f, 1}); }},
+      {"the middle moved to another parent", [](const Chain& c) { c.mid->transform().setParent(&c.other->transform(), false); }},
+      {"the leaf placed in the world", [](const Chain& c) { c.leaf->transform().setPosition({-4, 7, 0}); }},
+      {"the leaf turned in the world", [](const Chain& c) { c.leaf->transform().setEulerAngles({0, 0, -60}); }},
+  };
+  for (const Case& k : cases) {
+    Engine e;
+    auto make = [&e] {
+      Chain c{e.createObject("top"), nullptr, nullptr, e.createObject("other")};
+      c.mid = e.createObject("mid", c.top);
+      c.leaf = e.createObject("leaf", c.mid);
+      c.top->transform().setLocalEulerAngles({0, 0, 20});
+      c.mid->transform().setLocalPosition({1, 2, 0});
+      c.mid->transform().setLocalScale({1.5f, 1.5f, 1});
+      c.leaf->transform().setLocalPosition({0.5f, -1, 0});
+      c.other->transform().setLocalPosition({-3, 1, 0});
+      c.other->transform().setLocalEulerAngles({0, 0, 110});
+      return c;
+    };
+    Chain asked = make(), fresh = make();
+    (void)asked.leaf->transform().position();  // worked out and kept
+    (void)asked.mid->transform().rotation();
+    k.change(asked);
+    k.change(fresh);
+    const Transform &a = asked.leaf->transform(), &f = fresh.leaf->transform();
+    EXPECT_EQ(a.position(), f.position()) << k.what;
+    EXPECT_EQ(a.rotation(), f.rotation()) << k.what;
+    EXPECT_EQ(a.lossyScale(), f.lossyScale()) << k.what;
+    EXPECT_EQ(a.transformPoint({1, 1, 0}), f.transformPoint({1, 1, 0})) << k.what;
+  }
+}
+
 struct OnDeactivateHook : Component {
   std::function<void()> hook;
   void onDeactivate() override {
