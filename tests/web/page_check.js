@@ -4,13 +4,19 @@
 //   node tests/web/page_check.js BUILD_WEB_DIR [--shots DIR]
 //
 // Serves BUILD_WEB_DIR on 127.0.0.1, then, in a phone-sized touch page:
+//   0. a first level as a player plays it: touches on level 0's stored winning schedule at fixed
+//      frames win on the native frame, the coins are paid, the interstitial closes, a draw gives
+//      a skin, NEXT builds level 1, and all of it is there after a reload;
 //   1. the title is drawn (a real picture: many colours, the logo's area not empty), START and
-//      the kick button take touch taps and the character leaves the ground; no console error;
+//      the kick button take touch taps (after the page was turned and resized: the canvas
+//      takes each new size and the game lays out again) and the character leaves the ground;
+//      no console error;
 //   2. a save written in one load is there after a reload with the same browser profile, and
 //      the page starts again with the network gone (the service worker's copy);
 //   3. with IndexedDB taken away, the page shows the "progress can't be saved" notice and plays.
-// Prints the figures: start to first frame, frame times in a level, the longest frame when the
-// skin panel opens. Talks to Chromium over its debugging pipe; needs nothing from npm.
+// Prints the figures: start to first frame and where its time went, frame times in a level (the
+// browser's intervals and the game's own time in each), the longest frame when the skin panel
+// opens. Talks to Chromium over its debugging pipe; needs nothing from npm.
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -270,6 +276,15 @@ async function main() {
     page = await openPage(browser);
     await page.go(`${base}index.html?trace=1&set=coin=123`);
     figures.firstFrameMs = await page.eval('veggoPage.firstFrameMs');
+    // Where the start-up's time goes: each file's arrival, the saves read, main, the first frame.
+    figures.startup = await page.eval(`(() => {
+      const out = [];
+      for (const r of performance.getEntriesByType('resource'))
+        if (/veggo[.](js|wasm|data)$/.test(r.name)) out.push([r.name.split('/').pop() + ' arrived', r.responseEnd]);
+      for (const [k, v] of Object.entries(veggoPage.marks)) out.push([k, v]);
+      out.push(['first frame drawn', veggoPage.firstFrameMs]);
+      return out.sort((a, b) => a[1] - b[1]).map(([k, v]) => k + ' ' + v.toFixed(0));
+    })()`);
     await sleep(1500);
     const title = await page.shot();
     if (shots) { fs.mkdirSync(shots, { recursive: true }); fs.writeFileSync(path.join(shots, 'title.png'), title); }
@@ -303,13 +318,14 @@ async function main() {
     const scrolled = await page.eval('(window.scrollTo(0, 500), window.scrollY)');
     check(scrolled === 0, 'the page does not scroll');
 
-    await page.eval('veggoPage.frameTimes.length = 0');
+    await page.eval('veggoPage.frameTimes.length = 0, veggoPage.workTimes.length = 0');
     await page.tap(START);
     await sleep(1200);
     await page.tap(KICK);
     await sleep(1500);
     const level = stats(await page.eval('veggoPage.frameTimes'));
     figures.levelFrames = level;
+    figures.levelWork = stats(await page.eval('veggoPage.workTimes'));
     trace = await page.trace();
     const scenes = trace.filter((l) => l.type === 'scene').map((l) => l.name);
     check(scenes.includes('Main'), `START leads into the level (scenes: ${scenes.join(', ')})`);
@@ -331,10 +347,11 @@ async function main() {
     const kept = await page.eval('Module.veggoStorageKept');
     check(kept === true, 'IndexedDB holds the save folder');
     check(coin.length > 0 && coin[0] === 123, `the save survives a reload (coin read back: ${coin[0]})`);
-    await page.eval('veggoPage.frameTimes.length = 0');
+    await page.eval('veggoPage.frameTimes.length = 0, veggoPage.workTimes.length = 0');
     await page.tap(SKINS);
     await sleep(1200);
     figures.panelFrames = stats(await page.eval('veggoPage.frameTimes'));
+    figures.panelWork = stats(await page.eval('veggoPage.workTimes'));
     if (shots) fs.writeFileSync(path.join(shots, 'skins.png'), await page.shot());
     // The panel takes the banner's place: the ad line says so.
     const panel = (await page.trace()).filter((l) => l.type === 'ad' && l.call === 'hide-banner');
@@ -378,6 +395,9 @@ async function main() {
     fs.rmSync(tmp, { recursive: true, force: true });
   }
   console.log(`figures: start to first frame ${ms(figures.firstFrameMs)}`);
+  if (figures.startup) console.log(`figures: start-up (ms from navigation): ${figures.startup.join(', ')}`);
+  for (const [name, f] of [['in a level', figures.levelWork], ['skin panel opening', figures.panelWork]])
+    if (f) console.log(`figures: the game's own time per frame ${name}: median ${ms(f.median)}, 95% ${ms(f.p95)}, longest ${ms(f.max)} (${f.n} frames)`);
   if (figures.levelFrames)
     console.log(`figures: frames in a level: median ${ms(figures.levelFrames.median)}, 95% ${ms(figures.levelFrames.p95)}, longest ${ms(figures.levelFrames.max)} (${figures.levelFrames.n} frames)`);
   if (figures.panelFrames)
