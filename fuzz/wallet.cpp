@@ -229,6 +229,12 @@ struct Run {
   }
 
   void askReward(const char* word) {
+    // The skin panel's bonus is refused during its cool-down: no ad is asked for, and an ad
+    // already under way still pays what it was asked for.
+    if (std::string(word) == "skin" && life->scene.ss->CoolingDown()) {
+      life->scene.gp->PushAdGetCoin(word);
+      return;
+    }
     pendingReward = word;  // the newest request replaces the one before
     pendingRewardLoad = life->engine->sceneLoadId();
     pendingAmount = bonus(word);
