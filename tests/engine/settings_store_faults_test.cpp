@@ -141,11 +141,18 @@ TEST_F(StoreFaultsTest, ASecondCopyOnTheSameFolderReadsButKeepsNothing) {
   SettingsStore again(path_);
   EXPECT_EQ(again.health(), Health::Ok);
   EXPECT_EQ(again.getInt("coin"), 120);
+  // A second copy that finds no file to read (gone under the first) still keeps this run's
+  // values, in memory.
+  fs::remove(path_);
+  SettingsStore third(path_);
+  EXPECT_EQ(third.health(), Health::InUse);
+  third.setInt("coin", 5);
+  EXPECT_EQ(third.getInt("coin"), 5);
 }
 
 TEST_F(StoreFaultsTest, WritesThatFindTheFileBusyWaitForTheNextFrameAndStayTogether) {
   for (bool groupFirst : {true, false}) {
-    SCOPED_TRACE(groupFirst ? "a group finds the file busy" : "a single write finds the file busy");
+    SCOPED_TRACE(groupFirst ? "a group finds the file busy" : "a single write finds the file busy, a group joins it");
     path_ = dir_ / (groupFirst ? "group.db" : "single.db");
     events.clear();
     SettingsStore store(path_);
@@ -159,6 +166,7 @@ TEST_F(StoreFaultsTest, WritesThatFindTheFileBusyWaitForTheNextFrameAndStayToget
       std::optional<SettingsStore::Batch> group;
       if (groupFirst) group.emplace(store);
       store.setInt("coin", 30);
+      if (!groupFirst) group.emplace(store);  // begun while a write waits
       store.setInt("pendingCoin", 0);
       store.remove("pendingCoin");
     }

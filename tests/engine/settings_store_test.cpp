@@ -638,7 +638,7 @@ TEST_F(SettingsStoreTest, AStoreThatCanBeReadButNotWrittenIsReadAndSaysSo) {
       SettingsStore store(path_);
       int bad = 0;
       if (store.getInt("currentlevel") != 7 || store.getInt("coin") != 250 || store.getString("skin") != "carrot") bad |= 1;
-      if (!store.readOnly() || !store.inMemory()) bad |= 2;
+      if (!store.readOnly() || !store.inMemory() || store.health() != SettingsStore::Health::ReadOnly) bad |= 2;
       auto warnings = log.texts(LogLevel::Warning);
       if (warnings.size() != 1 || warnings[0].find("can be read but not written") == std::string::npos ||
           warnings[0].find("progress will not be kept") == std::string::npos)

@@ -454,6 +454,33 @@ TEST_F(Economy, ADrawUnlocksWearsAndStoresAllFourKeys) {
   EXPECT_FALSE(badge->activeSelf());  // 25 left, below the next price
 }
 
+// A draw and a change of skin reach the store file itself at once (not only its write-ahead
+// log), so a power cut right after them keeps the skin.
+TEST_F(Economy, ADrawAndAChangeOfSkinAreSyncedIntoTheFileAtOnce) {
+  fs::path dir = fs::temp_directory_path() / ("veggo-econ-sync-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  { eng::SettingsStore(dir / "settings.db").setInt("coin", 1000); }
+  makeEngine(std::make_unique<eng::SettingsStore>(dir / "settings.db"));
+  build();
+  step(kDt);
+  auto logBytes = [&] {
+    std::error_code ec;
+    auto n = fs::file_size(dir / "settings.db-wal", ec);
+    return ec ? 0 : n;
+  };
+  const std::pair<const char*, std::function<void()>> moves[] = {{"a draw", [&] { ss->BuyGacha(); }},
+                                                                 {"skin 0 worn again", [&] { ss->SelectSkin(0); }}};
+  for (const auto& [what, move] : moves) {
+    SCOPED_TRACE(what);
+    store->setInt("filler", store->getInt("filler") + 1);  // a commit in the log
+    ASSERT_GT(logBytes(), 0u);
+    move();
+    EXPECT_EQ(logBytes(), 0u);
+  }
+  engine.reset();
+  fs::remove_all(dir);
+}
+
 TEST_F(Economy, TappingTheWornSkinOrALockedOneDoesNothing) {
   makeEngine();
   std::string data = "True,True";  // skins 0 and 1 owned
@@ -1249,6 +1276,7 @@ TEST_F(WithAdNetwork, TheCompleteScreensCoinsArePaidOnceWhateverItsInterstitialD
     }
     step(1.5f);
     EXPECT_EQ(coin(), 20);
+    EXPECT_FALSE(store->has("pendingCoin")) << "the count-up left coins promised to the next start";
     EXPECT_FALSE(complete->isLevelCompleteInste);
     EXPECT_EQ(ads->crntInsteInterval < 10.f, c.shown) << "only a closed interstitial empties the timer";
     sdk->configure(config(1.f));
