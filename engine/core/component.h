@@ -80,6 +80,7 @@ class Component : public Handleable {
  private:
   friend class Engine;
   friend class Object;
+  friend struct BookkeepingTestAccess;
   Object* object_ = nullptr;
   const ComponentType* type_ = nullptr;
   bool enabled_ = true;

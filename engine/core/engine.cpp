@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 #include <unordered_set>
 
 #include "engine/core/log.h"
@@ -100,6 +101,7 @@ Engine::~Engine() {
 Object* Engine::makeObject(std::string name, Object* parent, bool constructing) {
   auto o = std::unique_ptr<Object>(new Object(*this, std::move(name), nextId_++));
   Object* raw = o.get();
+  ENG_ASSERT(!parent || parent->engine_ == this, "'" + raw->name_ + "' made under '" + parent->name_ + "' of another engine");
   raw->constructing_ = constructing;
   owned_.push_back(std::move(o));
   all_.push_back(raw);
@@ -148,6 +150,7 @@ Object* Engine::instantiate(const TemplateRef& tpl, Vec3 position, Object* paren
 }
 
 Component* Engine::addComponent(Object& o, const ComponentType& type) {
+  ENG_ASSERT(o.engine_ == this, "a " + type.name + " added to '" + o.name_ + "' of another engine");
   auto c = type.create();
   c->type_ = &type;
   Component* raw = c.get();
@@ -310,7 +313,7 @@ void Engine::destroy(Object* o, float delay) {
     for (auto& c : t->components_) c->destroyMarked_ = true;
   }
   shapeChanged();
-  destroyQueue_.push_back(o);
+  destroyQueue_.emplace_back(o);
 }
 
 void Engine::releaseRiders(Object& o) {
@@ -339,7 +342,7 @@ void Engine::destroy(Component* c, float delay) {
   if (c->destroyMarked_) return;
   c->destroyMarked_ = true;
   shapeChanged();
-  destroyComponentQueue_.push_back(c);
+  destroyComponentQueue_.emplace_back(c);
 }
 
 void Engine::destroyComponentNow(Component* c) {
@@ -375,6 +378,8 @@ void Engine::destroyNow(Object* o) {
   if (!ref) return;
   if (o->parent_) {
     auto& sib = o->parent_->children_;
+    ENG_ASSERT(std::count(sib.begin(), sib.end(), o) == 1,
+               "'" + o->name_ + "' is not once among the children of its parent '" + o->parent_->name_ + "'");
     sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
     o->parent_ = nullptr;
   }
@@ -409,13 +414,9 @@ void Engine::endOfFrame() {
   }
   // Hooks run during destruction may destroy more; keep going until quiet.
   for (int pass = 0; pass < 16 && (!destroyQueue_.empty() || !destroyComponentQueue_.empty()); ++pass) {
-    auto comps = std::exchange(destroyComponentQueue_, {});
-    std::vector<Ref<Component>> crefs(comps.begin(), comps.end());
-    for (auto& r : crefs)
+    for (auto& r : std::exchange(destroyComponentQueue_, {}))
       if (r) destroyComponentNow(r.get());
-    auto objs = std::exchange(destroyQueue_, {});
-    std::vector<Ref<Object>> orefs(objs.begin(), objs.end());
-    for (auto& r : orefs)
+    for (auto& r : std::exchange(destroyQueue_, {}))
       if (r) destroyNow(r.get());
   }
   // Only after a destruction or a hook found to be the base one: a walk over every component's
@@ -433,6 +434,8 @@ void Engine::endOfFrame() {
 }
 
 void Engine::clear() {
+  // The frame's loops run on over the frame order and the queues this empties.
+  ENG_ASSERT(!inFrame_, "the engine cleared in the middle of a frame (from a hook?)");
   Context::Use use(*context_);
   clearing_ = true;
   for (auto* r : roots()) destroyNow(r);
@@ -455,6 +458,7 @@ void Engine::clear() {
 void Engine::loadScene(std::string name) { pendingScene_ = std::move(name); }
 
 bool Engine::loadSceneNow(const std::string& name) {
+  ENG_ASSERT(!buildingScene_ && !unloading_, "scene '" + name + "' loaded while scene '" + sceneName_ + "' is being loaded");
   Context::Use use(*context_);
   // Riders go down with the old scene, even if a hook deactivates or destroys their carrier.
   unloading_ = true;
@@ -630,7 +634,13 @@ void Engine::runHooks(std::vector<Ref<Component>>& hooks, bool Component::*none,
 }
 
 void Engine::frame(float realDelta) {
+  ENG_ASSERT(!inFrame_, "a frame started inside a frame");
   Context::Use use(*context_);
+  struct InFrame {
+    bool& flag;
+    explicit InFrame(bool& f) : flag(f) { flag = true; }
+    ~InFrame() { flag = false; }
+  } inFrame(inFrame_);
   if (realDelta < 0.f) realDelta = 0.f;
   time_.frameCount_ += 1;
   time_.unscaledDelta_ = std::min(realDelta, Time::kMaxFrameDelta);
@@ -662,6 +672,7 @@ void Engine::frame(float realDelta) {
     for (auto& s : subsystems_) s->draw(*this);
   endOfFrame();
   input_.endFrame();
+  inFrame_ = false;
   if constexpr (kChecks) {
     std::vector<std::string> problems = validate();
     ENG_ASSERT(problems.empty(), "after frame " + std::to_string(time_.frameCount()) + ": " + problems.front());
@@ -709,12 +720,17 @@ class PointerSet {
 
 std::vector<std::string> Engine::validate() const {
   // Checks builds run this after every frame: flat sets and one pass per list, no allocation per
-  // object and no scan of a parent's children per child.
+  // object and no scan of a parent's children per child; messages are made only for faults.
   std::vector<std::string> out;
   auto name = [](const Object* o) { return "'" + o->name_ + "' (#" + std::to_string(o->id_) + ")"; };
+  auto of = [&name](const Object* o) { return "a component of " + name(o); };
   PointerSet live(all_.size());
   bool twice = false;
-  for (const Object* o : all_) twice |= !live.insert(o);
+  size_t componentCount = 0;
+  for (const Object* o : all_) {
+    twice |= !live.insert(o);
+    componentCount += o->components_.size();
+  }
   auto isLive = [&live](const Object* o) { return live.contains(o); };
   if (twice) out.push_back("an object is listed twice");
   if (owned_.size() != all_.size()) out.push_back("owned and listed objects differ in number");
@@ -723,16 +739,48 @@ std::vector<std::string> Engine::validate() const {
   for (size_t i = 1; i < all_.size(); ++i)
     if (all_[i - 1]->id_ >= all_[i]->id_) out.push_back("objects out of creation order at " + name(all_[i]));
 
-  PointerSet firstFrames(firstFrameQueue_.size());
-  for (const Ref<Component>& r : firstFrameQueue_) firstFrames.insert(r.get());
+  // Every live component, so that the queues below are checked before anything is read through them.
+  PointerSet components(componentCount);
+  for (const Object* o : all_)
+    for (const auto& c : o->components_) components.insert(c.get());
+  // The queues hold live things, each once, in the state their queue says. Weak entries: one
+  // made empty (a destruction overtaken by a scene load made at once) is skipped.
+  auto who = [&](const auto* p) {
+    if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(p)>>, Object>)
+      return name(p);
+    else
+      return of(p->object_);
+  };
+  auto queue = [&](const auto& refs, const PointerSet& listed, PointerSet& seen, const char* where, auto&& wrong) {
+    for (const auto& r : refs) {
+      const auto* p = r.get();
+      if (!p) continue;
+      if (!listed.contains(p))
+        out.push_back(std::string(where) + " holds something that is not listed");
+      else if (const char* why = wrong(*p))
+        out.push_back(std::string(where) + " holds " + who(p) + why);
+      else if (!seen.insert(p))
+        out.push_back(std::string(where) + " holds " + who(p) + " twice");
+    }
+  };
+  auto unmarked = [](const auto& x) { return x.destroyMarked_ ? nullptr : ", which is not marked"; };
+  PointerSet firstFrames(firstFrameQueue_.size()), ordered(frameOrder_.size());
+  PointerSet queuedObjects(destroyQueue_.size()), queuedComponents(destroyComponentQueue_.size());
+  queue(firstFrameQueue_, components, firstFrames, "the first-frame queue", [](const Component& c) {
+    return c.firstFramePending_ || c.firstFrameDone_ ? nullptr : ", which does not wait for it";
+  });
+  queue(frameOrder_, components, ordered, "the frame order", [](const Component&) -> const char* { return nullptr; });
+  queue(destroyQueue_, live, queuedObjects, "the destroy queue", unmarked);
+  queue(destroyComponentQueue_, components, queuedComponents, "the destroy queue", unmarked);
+
   // Each object with a live parent is once among that parent's children: the children lists'
   // entries that name their lister as parent are as many as such objects, none twice.
   size_t withLiveParent = 0, listed = 0;
   bool listedTwice = false;
   PointerSet listedOnce(all_.size());
-  size_t componentCount = 0;
   for (const Object* o : all_) {
     if (o->engine_ != this) out.push_back("object " + name(o) + " belongs to another engine");
+    if (o->transform_.object_ != o) out.push_back("the transform of " + name(o) + " names another object");
     if (o->parent_) {
       if (!isLive(o->parent_))
         out.push_back("object " + name(o) + " has a parent that is gone");
@@ -747,21 +795,29 @@ std::vector<std::string> Engine::validate() const {
     }
     size_t depth = 0;
     for (const Object* up = o->parent_; up && depth <= all_.size(); up = isLive(up) ? up->parent_ : nullptr) ++depth;
-    if (depth > all_.size()) out.push_back("object " + name(o) + " is its own ancestor");
+    const bool loop = depth > all_.size();
+    if (loop) out.push_back("object " + name(o) + " is its own ancestor");
+    const bool active = !loop && !o->constructing_ && o->activeInHierarchy();
     for (const auto& c : o->components_) {
-      ++componentCount;
-      if (c->object_ != o) out.push_back("a component of " + name(o) + " names another object");
-      if (c->destroyMarked_ && !o->destroyMarked_ &&
-          std::find(destroyComponentQueue_.begin(), destroyComponentQueue_.end(), c.get()) == destroyComponentQueue_.end())
-        out.push_back("a component of " + name(o) + " is marked for destruction but not queued");
+      if (c->object_ != o) out.push_back(of(o) + " names another object");
+      if (c->destroyMarked_ && !o->destroyMarked_ && !queuedComponents.contains(c.get()))
+        out.push_back(of(o) + " is marked for destruction but not queued");
       if (c->firstFramePending_ && !firstFrames.contains(c.get()))
-        out.push_back("a component of " + name(o) + " waits for its first frame but is not queued");
+        out.push_back(of(o) + " waits for its first frame but is not queued");
+      // Its lifecycle: activated only when created, enabled and on an active object; a place in
+      // the frame order from its first activation on, and only one.
+      if ((c->activeCalled_ || c->firstFrameDone_) && !c->created_) out.push_back(of(o) + " was activated but never created");
+      if (c->activeCalled_ && !c->destroyMarked_ && (!c->enabled_ || !active))
+        out.push_back(of(o) + " is still activated while inactive or disabled");
+      if ((c->firstFramePending_ || c->firstFrameDone_) && !c->inFrameOrder_)
+        out.push_back(of(o) + " was activated but has no place in the frame order");
+      if (c->inFrameOrder_ != ordered.contains(c.get()))
+        out.push_back(of(o) + (c->inFrameOrder_ ? " lost its place in the frame order" : " is in the frame order unmarked"));
     }
     if (o->destroyMarked_) {
       const Object* top = o;
-      while (top->parent_ && top->parent_->destroyMarked_) top = top->parent_;
-      if (std::find(destroyQueue_.begin(), destroyQueue_.end(), top) == destroyQueue_.end())
-        out.push_back("object " + name(o) + " is marked for destruction but not queued");
+      while (top->parent_ && isLive(top->parent_) && top->parent_->destroyMarked_) top = top->parent_;
+      if (!queuedObjects.contains(top)) out.push_back("object " + name(o) + " is marked for destruction but not queued");
     }
   }
   if (listedTwice || listed != withLiveParent) {
@@ -770,39 +826,44 @@ std::vector<std::string> Engine::validate() const {
           std::count(o->parent_->children_.begin(), o->parent_->children_.end(), o) != 1)
         out.push_back("object " + name(o) + " is not once among its parent's children");
   }
-  for (const Object* o : destroyQueue_)
-    if (!isLive(o) || !o->destroyMarked_) out.push_back("the destroy queue holds an object that is gone or unmarked");
-  for (const Component* c : destroyComponentQueue_)
-    if (!c->destroyMarked_) out.push_back("the destroy queue holds an unmarked component");
+
+  // Routines and delayed calls still to run belong to a live component; routines stop when
+  // their object is deactivated.
+  for (const auto& e : routines_) {
+    if (e->dead) continue;
+    const Component* c = e->owner.get();
+    if (!c || c != e->ownerRaw || !components.contains(c))
+      out.push_back("a routine still to run belongs to a component that is gone");
+    else if (!c->object_->activeInHierarchy())
+      out.push_back("a routine of " + name(c->object_) + " still runs while its object is inactive");
+  }
+  for (const auto& e : invokes_) {
+    if (e->dead) continue;
+    const Component* c = e->owner.get();
+    if (!c || c != e->ownerRaw || !components.contains(c))
+      out.push_back("a delayed call" + (e->op.empty() ? std::string() : " of " + e->op) +
+                    " still to run belongs to a component that is gone");
+  }
 
   // The per-type lists, against the components as they are, in the order a fresh scan lists them.
   for (const TypedList& list : typed_) {
     if (!list.match) continue;
     size_t i = 0;
-    bool same = true;
+    const Object* differs = nullptr;
     for (const Object* o : all_)
       for (const auto& c : o->components_)
         if (void* m = list.match(c.get())) {
-          same = same && i < list.entries.size() && list.entries[i].component == c.get() &&
-                 list.entries[i].object == o && list.entries[i].match == m;
+          if (!differs && !(i < list.entries.size() && list.entries[i].component == c.get() && list.entries[i].object == o &&
+                            list.entries[i].match == m))
+            differs = o;
           ++i;
         }
-    if (!same || i != list.entries.size()) out.push_back("a per-type component list differs from the components");
+    if (differs)
+      out.push_back("a per-type component list differs from the components at " + of(differs));
+    else if (i != list.entries.size())
+      out.push_back("a per-type component list holds more than the components");
   }
 
-  // The frame order: each live component once, on a live object.
-  PointerSet ordered(frameOrder_.size());
-  size_t orderedCount = 0;
-  for (const Ref<Component>& r : frameOrder_) {
-    const Component* c = r.get();
-    if (!c) continue;
-    if (ordered.insert(c))
-      ++orderedCount;
-    else
-      out.push_back("a component of " + name(c->object_) + " is twice in the frame order");
-    if (!isLive(c->object_)) out.push_back("the frame order holds a component of an object that is gone");
-  }
-  if (orderedCount > componentCount) out.push_back("the frame order holds more components than there are");
   // Each hook list: components of the frame order, each once, in its order.
   for (const auto* hooks : {&physicsHooks_, &frameHooks_}) {
     size_t at = 0;

@@ -141,11 +141,12 @@ class Engine {
   // Destroys everything at once (shutdown, tests).
   void clear();
   // Between frames: checks the engine's bookkeeping and returns what is wrong (nothing when
-  // sound): objects and their owners, parent and child links, components and their objects, the
-  // per-type lists against a fresh scan, the frame order and first-frame queue, the destroy
-  // queues against the marks, then each subsystem's own (physics bodies against their
-  // transforms). Debug builds run it after every frame and stop at the first fault; the
-  // determinism test and the fuzz targets run it too.
+  // sound), each problem naming its object: objects and their owners, parent and child links,
+  // components and their objects and lifecycle, the per-type lists against a fresh scan, the
+  // frame order and first-frame queue, the destroy queues against the marks, routines and
+  // delayed calls against their components, then each subsystem's own (physics bodies against
+  // their transforms, the tween lists). Builds with the checks (kChecks) run it after every frame
+  // and stop at the first fault; the determinism test and the fuzz targets run it too.
   std::vector<std::string> validate() const;
   bool quitRequested() const { return quit_; }
   void requestQuit() { quit_ = true; }
@@ -195,6 +196,8 @@ class Engine {
   void releaseRiders(Object& o);
 
  private:
+  // Tests reach the bookkeeping through it to break it on purpose (tests/engine/validate_test.cpp).
+  friend struct BookkeepingTestAccess;
   // Every component that is a T, in object creation order then component order. A list is
   // built by one scan the first time T is asked for, then kept up to date as components are
   // attached and removed (a component's kinds are worked out once, when it is attached).
@@ -264,8 +267,9 @@ class Engine {
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   std::vector<std::unique_ptr<InvokeEntry>> invokes_;
   std::vector<DelayedDestroy> delayed_;
-  std::vector<Object*> destroyQueue_;
-  std::vector<Component*> destroyComponentQueue_;
+  // Weak: a scene load made at once (from a handler) may take a queued object first.
+  std::vector<Ref<Object>> destroyQueue_;
+  std::vector<Ref<Component>> destroyComponentQueue_;
   SceneBuilder sceneBuilder_;
   std::function<void(Object&)> activeObserver_;
   std::function<void(Object&)> parentObserver_;
@@ -280,6 +284,7 @@ class Engine {
   bool quit_ = false;
   bool clearing_ = false;
   bool unloading_ = false;  // the old scene's objects are being destroyed
+  bool inFrame_ = false;    // frame() runs
   bool drawing_ = true;
   mutable std::vector<TypedList> typed_;
 };

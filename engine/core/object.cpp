@@ -84,6 +84,7 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
   Object& o = *object_;
   Object* np = newParent ? newParent->object_ : nullptr;
   if (np == o.parent_) return;
+  ENG_ASSERT(!np || np->engine_ == o.engine_, "'" + o.name_ + "' given a parent of another engine, '" + np->name_ + "'");
   for (Object* a = np; a; a = a->parent_) {
     if (a == &o) {
       Log::error("Cannot make " + o.name() + " a child of its own descendant " + np->name());
@@ -96,6 +97,8 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
   Vec3 ws = lossyScale();
   if (o.parent_) {
     auto& sib = o.parent_->children_;
+    ENG_ASSERT(std::count(sib.begin(), sib.end(), &o) == 1,
+               "'" + o.name_ + "' is not once among the children of its parent '" + o.parent_->name_ + "'");
     sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
   }
   o.parent_ = np;
@@ -190,6 +193,8 @@ std::string Object::path() const {
 }
 
 void Object::attach(std::unique_ptr<Component> c) {
+  ENG_ASSERT(c, "an empty component attached to '" + name_ + "'");
+  ENG_ASSERT(!c->object_, "a component of '" + c->object_->name_ + "' attached again, to '" + name_ + "'");
   c->object_ = this;
   Component* raw = c.get();
   components_.push_back(std::move(c));

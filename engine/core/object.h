@@ -7,6 +7,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/check.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
@@ -89,7 +90,11 @@ class Object : public Handleable {
   void setTag(std::string t) { tag_ = std::move(t); }
   bool compareTag(std::string_view t) const { return tag_ == t; }
   int layer() const { return layer_; }
-  void setLayer(int l) { layer_ = l; }
+  // 0 to 31 (a layer is a bit of the collision masks); content is checked when it loads.
+  void setLayer(int l) {
+    ENG_ASSERT(l >= 0 && l < 32, "'" + name_ + "' given layer " + std::to_string(l) + ", not 0 to 31");
+    layer_ = l;
+  }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const;
@@ -170,6 +175,7 @@ class Object : public Handleable {
   friend class Engine;
   friend class Transform;
   friend class Component;
+  friend struct BookkeepingTestAccess;
   Object(Engine& engine, std::string name, uint64_t id);
 
   Engine* engine_;

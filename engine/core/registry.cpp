@@ -1,8 +1,6 @@
 #include "engine/core/registry.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "engine/core/check.h"
 #include "engine/core/context.h"
 
 namespace eng {
@@ -11,10 +9,9 @@ ComponentRegistry& ComponentRegistry::global() { return Context::current().state
 
 ComponentType& ComponentRegistry::addType(std::string name, std::type_index type,
                                           std::function<std::unique_ptr<Component>()> create) {
-  if (byName_.count(name) || byType_.count(type)) {
-    std::fprintf(stderr, "component type registered twice: %s\n", name.c_str());
-    std::abort();
-  }
+  // Every build stops here: a second type of the same name would leave scene files ambiguous.
+  if (byName_.count(name) || byType_.count(type))
+    invariantBroken(__FILE__, __LINE__, "component type '" + name + "' registered twice");
   auto t = std::make_shared<ComponentType>(ComponentType{name, type, std::move(create), {}, {}});
   ComponentType* raw = t.get();
   byName_.emplace(std::move(name), std::move(t));

@@ -1,6 +1,7 @@
 #include "engine/physics/physics.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -518,7 +519,17 @@ void PhysicsWorld::validate(const Engine& engine, std::vector<std::string>& prob
     if (std::fabs(p.x - at.x) > 1e-3f || std::fabs(p.y - at.y) > 1e-3f)
       problems.push_back(who + " is at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") but its transform at (" +
                          std::to_string(at.x) + ", " + std::to_string(at.y) + ")");
+    const float turn = zAngle(t.rotation());
+    if (std::fabs(wrapPi(b->GetAngle() - turn)) > 1e-3f)
+      problems.push_back(who + " is turned " + std::to_string(b->GetAngle()) + " rad but its transform " +
+                         std::to_string(turn) + " rad");
   }
+  std::unordered_set<const void*> seen;
+  for (const PhysicsBody* pb : bodies_)
+    if (!seen.insert(pb).second) problems.push_back("physics: the body of '" + pb->object().path() + "' is listed twice");
+  for (const Collider* c : colliders_)
+    if (!c->registered_ || !seen.insert(c).second)
+      problems.push_back("physics: a collider of '" + c->object().path() + "' is listed twice or unregistered");
 }
 
 bool PhysicsWorld::writeBack(PhysicsBody& pb) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -681,6 +682,27 @@ void Tweens::lateFrame(Engine& engine) {
     }
   }
   active_.erase(std::remove_if(active_.begin(), active_.end(), [](auto& t) { return t->ended_; }), active_.end());
+}
+
+void Tweens::validate(const Engine&, std::vector<std::string>& problems) const {
+  std::unordered_set<const Tween*> seen;
+  auto check = [&](auto& self, const Tween* t, const Sequence* parent, bool entered) -> void {
+    if (!t) {
+      problems.push_back("tweens: an empty place in a tween list");
+      return;
+    }
+    const std::string who = "tweens: tween '" + t->id_ + "'";
+    if (!seen.insert(t).second) problems.push_back(who + " is listed twice");
+    if (t->owner_ != this) problems.push_back(who + " belongs to another scheduler");
+    if (t->parent_ != parent) problems.push_back(who + (parent ? " is a step that names another sequence" : " is listed but names a sequence"));
+    if (!parent && t->entered_ != entered)
+      problems.push_back(who + (entered ? " is active but was never seen by an update" : " is pending but was seen by an update"));
+    if (auto* s = dynamic_cast<const Sequence*>(t))
+      for (const auto& step : s->steps_)
+        if (step.tween) self(self, step.tween.get(), s, entered);
+  };
+  for (const auto& t : active_) check(check, t.get(), nullptr, true);
+  for (const auto& t : pending_) check(check, t.get(), nullptr, false);
 }
 
 void Tweens::sceneUnloaded(Engine&) {

@@ -144,6 +144,7 @@ class Tween : public Handleable {
   friend class Tweens;
   friend class Sequence;
   friend class TweenHandle;
+  friend struct BookkeepingTestAccess;
 
   Binding target_, link_;
   std::string id_;
@@ -288,6 +289,9 @@ class Tweens : public Subsystem {
 
   void lateFrame(Engine& engine) override;
   void sceneUnloaded(Engine& engine) override;
+  // Each tween once, owned by this scheduler; the ones seen by an update in the active list,
+  // the ones made since in the pending list; each sequence step names its sequence.
+  void validate(const Engine& engine, std::vector<std::string>& problems) const override;
 
  private:
   friend class Sequence;
