@@ -35,6 +35,7 @@
 #include "game/economy/EconomyKeys.h"
 #include "game/economy/GameParameter.h"
 #include "game/base/UI.h"
+#include "tests/support/ad_manager.h"
 
 namespace {
 
@@ -93,15 +94,7 @@ struct Life {
     sdk = e.addSubsystem<eng::ads::AdSdk>(e, config);
     // No level list: the world builds only its fallback; the wallet is what is looked at here.
     eng::overrideTextResource("VeggoStageId", "");
-    eng::Object* o = e.constructObject("AdManager");
-    o->addComponent<AdManager>();
-    ads = o->addComponent<MAXAdManager>();
-    ads->bannerManager = o->addComponent<MAXBannerManager>();
-    ads->rectanManager = o->addComponent<MAXRectanManager>();
-    ads->insteManager = o->addComponent<MAXInsteManager>();
-    ads->rewardManager = o->addComponent<MAXRewardManager>();
-    ads->insteInterval = 30;
-    e.finishConstruction(o);
+    ads = testing_support::addAdManager(e, 30);
     e.setSceneBuilder([this](eng::Engine& en, const std::string&) {
       scene = fuzz::EconomyScene::build(en, true);  // built again at every reload, as the game scene is
       return true;

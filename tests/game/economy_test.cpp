@@ -43,6 +43,7 @@
 #include "game/services/AudioManager.h"
 #include "game/services/ButtonNotice.h"
 #include "game/world/WorldControl.h"
+#include "support/ad_manager.h"
 
 namespace veggo {
 namespace {
@@ -1229,15 +1230,7 @@ class WithAdNetwork : public ResultScreens {
   void buildWithNetwork(const eng::ads::AdConfig& c) {
     makeEngine();
     sdk = engine->addSubsystem<eng::ads::AdSdk>(*engine, c);
-    eng::Object* o = engine->constructObject("AdManager");
-    o->addComponent<AdManager>();
-    ads = o->addComponent<MAXAdManager>();
-    ads->bannerManager = o->addComponent<MAXBannerManager>();
-    ads->rectanManager = o->addComponent<MAXRectanManager>();
-    ads->insteManager = o->addComponent<MAXInsteManager>();
-    ads->rewardManager = o->addComponent<MAXRewardManager>();
-    ads->insteInterval = 60;
-    engine->finishConstruction(o);
+    ads = testing_support::addAdManager(*engine, 60);
     buildScreens();
     step(0.3f);  // set up, and the first ads loaded
   }
