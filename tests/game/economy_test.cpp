@@ -1215,7 +1215,9 @@ class WithAdNetwork : public ResultScreens {
   eng::ads::AdSdk* sdk = nullptr;
   MAXAdManager* ads = nullptr;
 
-  static eng::ads::AdConfig config(float interstitialFill, std::vector<std::string> shows = {}) {
+  // closeDelay: how long an interstitial stays on screen before it closes by itself.
+  static eng::ads::AdConfig config(float interstitialFill, std::vector<std::string> shows = {},
+                                   float closeDelay = 0.5f) {
     eng::ads::AdConfig c;
     c.sdkKey = std::string(80, 'k') + "-_AZ09";
     c.units = {"00000000000000b1", "00000000000000a2", "00000000000000c3", "00000000000000d4"};
@@ -1223,7 +1225,7 @@ class WithAdNetwork : public ResultScreens {
     c.latency = 0.1f;
     c.forcedShows = std::move(shows);
     c.watchAuto = true;
-    c.closeDelay = 0.5f;
+    c.closeDelay = closeDelay;
     c.rewardLength = 0.5f;
     return c;
   }
@@ -1253,19 +1255,30 @@ TEST_F(WithAdNetwork, TheCompleteScreensCoinsArePaidOnceWhateverItsInterstitialD
     float fill;
     std::vector<std::string> shows;
     bool shown;  // on screen, holding the payout until it closes
-  } cases[] = {{"none loaded", 0.f, {}, false}, {"shown, then closed", 1.f, {}, true},
+    float onScreen = 0.5f;
+  } cases[] = {{"none loaded", 0.f, {}, false},
+               {"shown, then closed", 1.f, {}, true},
+               {"shown for longer than the count-up takes", 1.f, {}, true, 3.f},
                {"fails to display", 1.f, {"fail"}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    buildWithNetwork(config(c.fill, c.shows));
+    buildWithNetwork(config(c.fill, c.shows, c.onScreen));
     ui->levelComplete->setActive(true);
     step(0.6f);
     EXPECT_EQ(sdk->fullScreenShowing(), c.shown);
     step(0.3f);
     if (c.shown) {
-      EXPECT_EQ(coin(), 0) << "paid while the interstitial is on screen";
-      step(0.5f);  // it closes
-      EXPECT_FALSE(sdk->fullScreenShowing());
+      // The player is to see the count-up: nothing is counted behind the ad, all of it stays
+      // promised until it closes.
+      for (float t = 0; sdk->fullScreenShowing() && t < c.onScreen + 1.f; t += kDt) {
+        ASSERT_EQ(coin(), 0) << "counted while the interstitial is on screen";
+        ASSERT_EQ(store->getInt("pendingCoin"), 20);
+        step(kDt);
+      }
+      ASSERT_FALSE(sdk->fullScreenShowing());
+      EXPECT_EQ(coin(), 0) << "the count-up ran before the interstitial closed";
+      step(CoinEffectCtrl::kCountStart - 2 * kDt);
+      EXPECT_EQ(coin(), 0) << "the count-up began before its delay after the close";
     }
     step(1.5f);
     EXPECT_EQ(coin(), 20);
