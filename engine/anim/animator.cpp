@@ -850,25 +850,8 @@ void ParticleSystem::emitShapeField(FieldVisitor& v, EmitShape& s) {
 
 void registerAnimComponents() {
   auto& reg = ComponentRegistry::global();
-  if (!reg.has<Animator>())
-    reg.add<Animator>("Animator")
-        .opWithArg("setTrigger", [](Animator& a, std::string_view arg) { a.setTrigger(arg); })
-        .opWithArg("resetTrigger", [](Animator& a, std::string_view arg) { a.resetTrigger(arg); })
-        .opWithArg("setBoolTrue", [](Animator& a, std::string_view arg) { a.setBool(arg, true); })
-        .opWithArg("setBoolFalse", [](Animator& a, std::string_view arg) { a.setBool(arg, false); })
-        .opWithArg("play", [](Animator& a, std::string_view arg) { a.play(arg); });
-  if (!reg.has<ParticleSystem>())
-    reg.add<ParticleSystem>("ParticleSystem")
-        .op("play", &ParticleSystem::play)
-        .opWithArg("stop", [](ParticleSystem& p, std::string_view arg) { p.stop(arg == "clear"); })
-        .opWithArg("emit", [](ParticleSystem& p, std::string_view arg) {
-          int n = 0;
-          for (char ch : arg) {
-            if (ch < '0' || ch > '9' || n > 100000) break;
-            n = n * 10 + (ch - '0');
-          }
-          p.emit(n);
-        });
+  if (!reg.has<Animator>()) reg.add<Animator>("Animator");
+  if (!reg.has<ParticleSystem>()) reg.add<ParticleSystem>("ParticleSystem");
 }
 
 }  // namespace eng

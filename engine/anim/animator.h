@@ -153,6 +153,14 @@ class Animator : public Component {
   // Jumps to a state now (a warning if there is none of that name).
   void play(std::string_view state, float normalizedTime = 0.f);
 
+  static void operations(auto& o) {
+    o.opWithArg("setTrigger", [](Animator& a, std::string_view arg) { a.setTrigger(arg); });
+    o.opWithArg("resetTrigger", [](Animator& a, std::string_view arg) { a.resetTrigger(arg); });
+    o.opWithArg("setBoolTrue", [](Animator& a, std::string_view arg) { a.setBool(arg, true); });
+    o.opWithArg("setBoolFalse", [](Animator& a, std::string_view arg) { a.setBool(arg, false); });
+    o.opWithArg("play", [](Animator& a, std::string_view arg) { a.play(arg); });
+  }
+
   // Code-built controllers (tests, tools); replaces the asset's.
   void setController(std::shared_ptr<const AnimationController> c);
   const AnimationController* controllerData() const { return ctrl_.get(); }

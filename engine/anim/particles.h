@@ -76,6 +76,19 @@ class ParticleSystem : public RenderComponent {
   void stop(bool clear = false);
   // Emits n particles now, playing or not (limited by maxParticles).
   void emit(int n);
+  // "stop" with "clear" clears; "emit" reads the count's leading digits (none: 0).
+  static void operations(auto& o) {
+    o.op("play", &ParticleSystem::play);
+    o.opWithArg("stop", [](ParticleSystem& p, std::string_view arg) { p.stop(arg == "clear"); });
+    o.opWithArg("emit", [](ParticleSystem& p, std::string_view arg) {
+      int n = 0;
+      for (char ch : arg) {
+        if (ch < '0' || ch > '9' || n > 100000) break;
+        n = n * 10 + (ch - '0');
+      }
+      p.emit(n);
+    });
+  }
   // Emitting, or (for a cycle that ended on its own) particles still alive.
   bool isPlaying() const;
   int particleCount() const { return static_cast<int>(particles_.size()); }

@@ -46,7 +46,7 @@ void AudioSource::onActivate() {
 void registerAudioComponents() {
   auto& reg = ComponentRegistry::global();
   if (reg.has<AudioSource>()) return;
-  reg.add<AudioSource>("AudioSource").op("play", &AudioSource::play);
+  reg.add<AudioSource>("AudioSource");
 }
 
 }  // namespace eng

@@ -87,6 +87,7 @@ class AudioSource : public Component {
 
   // Starts `clip` as a one-shot.
   void play();
+  static void operations(auto& o) { o.op("play", &AudioSource::play); }
   // Starts a one-shot at volume * volumeScale; several may sound at once. A source that is not
   // active and enabled plays nothing (with a warning), like a muted speaker.
   void playOneShot(const AudioClip& clip, float volumeScale = 1.f);

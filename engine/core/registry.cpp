@@ -1,7 +1,10 @@
 #include "engine/core/registry.h"
 
 #include "engine/core/check.h"
+#include "engine/core/component.h"
 #include "engine/core/context.h"
+#include "engine/core/from_chars.h"
+#include "engine/core/log.h"
 
 namespace eng {
 
@@ -27,6 +30,26 @@ const ComponentType* ComponentRegistry::find(std::string_view name) const {
 const ComponentType* ComponentRegistry::find(std::type_index type) const {
   auto it = byType_.find(type);
   return it == byType_.end() ? nullptr : it->second;
+}
+
+namespace {
+
+template <class N>
+bool readArgument(std::string_view arg, N& out, const Component& c, const std::string& what, const char* needs) {
+  auto [end, ec] = fromChars(arg.data(), arg.data() + arg.size(), out);
+  if (ec == std::errc() && end == arg.data() + arg.size()) return true;
+  Log::warning(what + " needs " + needs + ", got \"" + std::string(arg) + "\"", c.object().name());
+  return false;
+}
+
+}  // namespace
+
+bool readOperationArgument(std::string_view arg, int& out, const Component& c, const std::string& what) {
+  return readArgument(arg, out, c, what, "a whole number");
+}
+
+bool readOperationArgument(std::string_view arg, float& out, const Component& c, const std::string& what) {
+  return readArgument(arg, out, c, what, "a number");
 }
 
 std::vector<std::string> ComponentRegistry::names() const {

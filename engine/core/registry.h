@@ -1,6 +1,7 @@
 #pragma once
 // Component types by name: how to create one, its fields (the type's own describe) and its
-// named operations (for delayed calls, buttons bound in scene files, animation events).
+// named operations (its own operations: for delayed calls, buttons bound in scene files,
+// animation events).
 
 #include <functional>
 #include <map>
@@ -157,23 +158,54 @@ struct ComponentType {
 template <class T>
 concept DescribesFields = requires(T& t, FieldVisitor& v) { t.describe(v); };
 
+// An operation's argument read whole as a number; false after a warning naming `what` and the
+// component's object.
+bool readOperationArgument(std::string_view arg, int& out, const Component& c, const std::string& what);
+bool readOperationArgument(std::string_view arg, float& out, const Component& c, const std::string& what);
+
+// A component type names the operations content may call by name (bound button calls, delayed
+// calls, animation events) in a public static member beside the methods, as it does its fields:
+//   static void operations(auto& o) { o.op("click", &Button::click); }
+// Registration reads it; a type that declares none has its base's operations.
 template <class T>
-class TypeBuilder {
+class OperationList {
  public:
-  explicit TypeBuilder(ComponentType& t) : t_(t) {}
-  TypeBuilder& op(std::string name, void (T::*m)()) {
+  explicit OperationList(ComponentType& t) : t_(t) {}
+  // Takes no argument; one given is ignored.
+  void op(std::string name, void (T::*m)()) {
     t_.operations[std::move(name)] = [m](Component& c, std::string_view) { (static_cast<T&>(c).*m)(); };
-    return *this;
   }
+  // Reads its argument itself.
   template <class F>
-  TypeBuilder& opWithArg(std::string name, F fn) {
-    t_.operations[std::move(name)] = [fn](Component& c, std::string_view a) { fn(static_cast<T&>(c), a); };
-    return *this;
+  void opWithArg(std::string name, F fn) {
+    t_.operations[std::move(name)] = [fn](Component& c, std::string_view a) { std::invoke(fn, static_cast<T&>(c), a); };
+  }
+  // Takes a whole number; anything else is logged ("Type.name needs a whole number") and skipped.
+  template <class F>
+  void opWithInt(std::string name, F fn) {
+    std::string what = t_.name + "." + name;
+    reading<int>(std::move(name), std::move(what), fn);
+  }
+  // Takes a number; anything else is logged ("Type: name needs a number") and skipped.
+  template <class F>
+  void opWithNumber(std::string name, F fn) {
+    std::string what = t_.name + ": " + name;
+    reading<float>(std::move(name), std::move(what), fn);
   }
 
  private:
+  template <class N, class F>
+  void reading(std::string name, std::string what, F fn) {
+    t_.operations[std::move(name)] = [fn, what = std::move(what)](Component& c, std::string_view a) {
+      N n{};
+      if (readOperationArgument(a, n, c, what)) std::invoke(fn, static_cast<T&>(c), n);
+    };
+  }
   ComponentType& t_;
 };
+
+template <class T>
+concept DeclaresOperations = requires(OperationList<T>& o) { T::operations(o); };
 
 class ComponentRegistry {
  public:
@@ -184,14 +216,17 @@ class ComponentRegistry {
 
   // Registers T under `name`; a name or type registered twice is a programming error and aborts.
   template <class T>
-  TypeBuilder<T> add(std::string name) {
+  void add(std::string name) {
     ComponentType& t = addType(std::move(name), std::type_index(typeid(T)),
                                [] { return std::unique_ptr<Component>(new T()); });
     if constexpr (DescribesFields<T>)
       t.visit = [](Component& c, FieldVisitor& v) { static_cast<T&>(c).describe(v); };
     else
       t.visit = [](Component&, FieldVisitor&) {};
-    return TypeBuilder<T>(t);
+    if constexpr (DeclaresOperations<T>) {
+      OperationList<T> ops(t);
+      T::operations(ops);
+    }
   }
   const ComponentType* find(std::string_view name) const;
   const ComponentType* find(std::type_index type) const;

@@ -2,7 +2,7 @@
 
 namespace eng {
 
-// Each type names its fields beside them (describe); here only names and operations.
+// Each type names its fields (describe) and operations beside them; here only the names.
 void registerUiComponents() {
   auto& r = ComponentRegistry::global();
   if (r.find("Canvas")) return;
@@ -11,8 +11,8 @@ void registerUiComponents() {
   r.add<GridLayout>("GridLayout");
   r.add<Text>("Text");
   r.add<Image>("Image");
-  r.add<Button>("Button").op("click", &Button::click);
-  r.add<Toggle>("Toggle").opWithArg("setIsOn", [](Toggle& t, std::string_view a) { t.setIsOn(a == "true"); });
+  r.add<Button>("Button");
+  r.add<Toggle>("Toggle");
   r.add<ScrollView>("ScrollView");
   r.add<UIMask>("UIMask");
 }

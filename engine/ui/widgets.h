@@ -84,6 +84,7 @@ class Button : public Interactive {
   // Runs the bound calls, then the listeners, in order. A handler may destroy this button (or
   // its whole screen, even at once by loading a scene): the rest is skipped once it is gone.
   void click() override;
+  static void operations(auto& o) { o.op("click", &Button::click); }
 
  private:
   std::vector<std::pair<int, std::function<void()>>> listeners_;
@@ -105,6 +106,9 @@ class Toggle : public Interactive {
   // Changes the state and tells the listeners if it changed.
   void setIsOn(bool on);
   void setIsOnWithoutNotify(bool on) { isOn = on; refreshLook(); }
+  static void operations(auto& o) {
+    o.opWithArg("setIsOn", [](Toggle& t, std::string_view a) { t.setIsOn(a == "true"); });
+  }
   void click() override;
   void refreshLook() override;
 

@@ -104,33 +104,12 @@ void AdManager::onCreate() { object().keepAcrossLoads(); }
 void registerAdsComponents() {
   auto& r = eng::ComponentRegistry::global();
   if (r.find("MAXAdManager")) return;
-  r.add<MAXAdManager>("MAXAdManager")
-      .op("AddInsteCount", &MAXAdManager::AddInsteCount)
-      .op("ShowInterstitial", &MAXAdManager::ShowInterstitial)
-      .op("resetInsteTimer", &MAXAdManager::resetInsteTimer)
-      .op("OnRewarded", &MAXAdManager::OnRewarded)
-      .op("ShowBanner", &MAXAdManager::ShowBanner)
-      .op("HideBanner", &MAXAdManager::HideBanner)
-      .op("ShowRectangle", &MAXAdManager::ShowRectangle)
-      .op("HideRectangle", &MAXAdManager::HideRectangle)
-      .op("LoadAd", &MAXAdManager::LoadAd);
+  r.add<MAXAdManager>("MAXAdManager");
   r.add<AdManager>("AdManager");
-  r.add<MAXBannerManager>("MAXBannerManager")
-      .op("InitializeBannerAds", &MAXBannerManager::InitializeBannerAds)
-      .op("ShowBanner", &MAXBannerManager::ShowBanner)
-      .op("HideBanner", &MAXBannerManager::HideBanner);
-  r.add<MAXRectanManager>("MAXRectanManager")
-      .op("InitializeMRecAds", &MAXRectanManager::InitializeMRecAds)
-      .op("ShowRectangle", &MAXRectanManager::ShowRectangle)
-      .op("HideRectangle", &MAXRectanManager::HideRectangle);
-  r.add<MAXInsteManager>("MAXInsteManager")
-      .op("InitializeInterstitialAds", &MAXInsteManager::InitializeInterstitialAds)
-      .op("ShowInterstitial", &MAXInsteManager::ShowInterstitial)
-      .op("LoadInterstitial", &MAXInsteManager::LoadInterstitial);
-  r.add<MAXRewardManager>("MAXRewardManager")
-      .op("InitializeRewardedAds", &MAXRewardManager::InitializeRewardedAds)
-      .op("ShowRewardedAd", &MAXRewardManager::ShowRewardedAd)
-      .op("LoadRewardedAd", &MAXRewardManager::LoadRewardedAd);
+  r.add<MAXBannerManager>("MAXBannerManager");
+  r.add<MAXRectanManager>("MAXRectanManager");
+  r.add<MAXInsteManager>("MAXInsteManager");
+  r.add<MAXRewardManager>("MAXRewardManager");
 }
 
 }  // namespace veggo

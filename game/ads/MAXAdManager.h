@@ -47,6 +47,17 @@ class MAXAdManager : public SingletonComponent<MAXAdManager> {
   void ShowRectangle();
   void HideRectangle();
   void LoadAd();
+  static void operations(auto& o) {
+    o.op("AddInsteCount", &MAXAdManager::AddInsteCount);
+    o.op("ShowInterstitial", &MAXAdManager::ShowInterstitial);
+    o.op("resetInsteTimer", &MAXAdManager::resetInsteTimer);
+    o.op("OnRewarded", &MAXAdManager::OnRewarded);
+    o.op("ShowBanner", &MAXAdManager::ShowBanner);
+    o.op("HideBanner", &MAXAdManager::HideBanner);
+    o.op("ShowRectangle", &MAXAdManager::ShowRectangle);
+    o.op("HideRectangle", &MAXAdManager::HideRectangle);
+    o.op("LoadAd", &MAXAdManager::LoadAd);
+  }
   bool CheckInternet();
   // True when the latest ShowInterstitial() handed a loaded interstitial to the SDK; false
   // when the test switch held it back or none was loaded (no close will follow then).

@@ -16,6 +16,11 @@ class MAXBannerManager : public eng::Component {
   void InitializeBannerAds();
   void ShowBanner();
   void HideBanner();
+  static void operations(auto& o) {
+    o.op("InitializeBannerAds", &MAXBannerManager::InitializeBannerAds);
+    o.op("ShowBanner", &MAXBannerManager::ShowBanner);
+    o.op("HideBanner", &MAXBannerManager::HideBanner);
+  }
   void onCreate() override;
 };
 

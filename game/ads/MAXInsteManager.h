@@ -22,6 +22,11 @@ class MAXInsteManager : public eng::Component {
   void InitializeInterstitialAds();
   void ShowInterstitial();
   void LoadInterstitial();
+  static void operations(auto& o) {
+    o.op("InitializeInterstitialAds", &MAXInsteManager::InitializeInterstitialAds);
+    o.op("ShowInterstitial", &MAXInsteManager::ShowInterstitial);
+    o.op("LoadInterstitial", &MAXInsteManager::LoadInterstitial);
+  }
   void OnInterstitialLoadedEvent(const std::string& adUnitId);
   void OnInterstitialFailedEvent(const std::string& adUnitId, int errorCode);
   void InterstitialFailedToDisplayEvent(const std::string& adUnitId, int errorCode);

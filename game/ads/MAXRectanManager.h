@@ -16,6 +16,11 @@ class MAXRectanManager : public eng::Component {
   void InitializeMRecAds();
   void ShowRectangle();
   void HideRectangle();
+  static void operations(auto& o) {
+    o.op("InitializeMRecAds", &MAXRectanManager::InitializeMRecAds);
+    o.op("ShowRectangle", &MAXRectanManager::ShowRectangle);
+    o.op("HideRectangle", &MAXRectanManager::HideRectangle);
+  }
   void onCreate() override;
 };
 

@@ -21,6 +21,11 @@ class MAXRewardManager : public eng::Component {
   void InitializeRewardedAds();
   void ShowRewardedAd();
   void LoadRewardedAd();
+  static void operations(auto& o) {
+    o.op("InitializeRewardedAds", &MAXRewardManager::InitializeRewardedAds);
+    o.op("ShowRewardedAd", &MAXRewardManager::ShowRewardedAd);
+    o.op("LoadRewardedAd", &MAXRewardManager::LoadRewardedAd);
+  }
   void OnRewardedAdLoadedEvent(const std::string& adUnitId);
   void OnRewardedAdFailedEvent(const std::string& adUnitId, int errorCode);
   void OnRewardedAdFailedToDisplayEvent(const std::string& adUnitId, int errorCode);

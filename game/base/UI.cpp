@@ -33,8 +33,8 @@ void PreLoad::onFirstFrame() { engine().loadScene("Main"); }
 void registerFlowComponents() {
   auto& r = eng::ComponentRegistry::global();
   if (r.find("UI")) return;
-  r.add<UI>("UI").op("Reset", &UI::Reset);
-  r.add<Menu>("Menu").op("MenuButtonClicked", &Menu::MenuButtonClicked);
+  r.add<UI>("UI");
+  r.add<Menu>("Menu");
   r.add<GamePlayControl>("GamePlayControl");
   r.add<PreLoad>("PreLoad");
 }

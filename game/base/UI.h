@@ -27,6 +27,9 @@ class UI : public eng::Component {
   void onCreate() override { instance = this; }
   // Reloads "Main"; called from outside, nothing in the game calls it.
   void Reset();
+  static void operations(auto& o) {
+    o.op("Reset", &UI::Reset);
+  }
   // The six roots with their field names, in field order.
   std::vector<std::pair<const char*, eng::Object*>> roots() const;
 };
@@ -39,6 +42,9 @@ class Menu : public eng::Component {
   static inline eng::ContextRef<Menu> instance;
   void onCreate() override { instance = this; }
   void MenuButtonClicked();
+  static void operations(auto& o) {
+    o.op("MenuButtonClicked", &Menu::MenuButtonClicked);
+  }
 };
 
 class GamePlayControl : public eng::Component {

@@ -84,6 +84,13 @@ class BottleControl : public eng::Component {
   // Sets every active sprite renderer under these objects to render inside masks only.
   // The skin selector hands its skin objects here once skins exist.
   static void EnableMask(const std::vector<eng::Ref<eng::Object>>& skinObjects);
+  static void operations(auto& o) {
+    o.op("KickInput", &BottleControl::KickInput);
+    o.op("Kick", &BottleControl::Kick);
+    o.op("ResetJumps", &BottleControl::ResetJumps);
+    o.op("Miss", &BottleControl::Miss);
+    o.op("EnableMask", &BottleControl::EnableMask);
+  }
   // Vibrates the device for `milliseconds`.
   void Vibrate(int milliseconds);
 

@@ -20,6 +20,9 @@ class CameraViewManager : public SingletonComponent<CameraViewManager> {
   // Its own creation step: the size is set at once; the instance is found on first use.
   void onCreate() override { AdjustFieldOfViewByScreenAspect(); }
   void AdjustFieldOfViewByScreenAspect();
+  static void operations(auto& o) {
+    o.op("AdjustFieldOfViewByScreenAspect", &CameraViewManager::AdjustFieldOfViewByScreenAspect);
+  }
 };
 
 }  // namespace veggo

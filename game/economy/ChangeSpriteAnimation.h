@@ -10,6 +10,11 @@ class ChangeSpriteAnimation : public eng::Component {
   void changeSprite();
   void changeSpriteNext();
   void InitJumpAnimTrigger();
+  static void operations(auto& o) {
+    o.op("changeSprite", &ChangeSpriteAnimation::changeSprite);
+    o.op("changeSpriteNext", &ChangeSpriteAnimation::changeSpriteNext);
+    o.op("InitJumpAnimTrigger", &ChangeSpriteAnimation::InitJumpAnimTrigger);
+  }
 };
 
 }  // namespace veggo

@@ -35,6 +35,10 @@ class CoinEffectCtrl : public SingletonComponent<CoinEffectCtrl> {
   // the count-up keeps them) unless the caller already promised them with its own writes.
   void GetCoinEffect(int getCoin, bool promised = false);
   void hidePnl();
+  static void operations(auto& o) {
+    o.op("hidePnl", &CoinEffectCtrl::hidePnl);
+    o.opWithInt("GetCoinEffect", [](CoinEffectCtrl& c, int n) { c.GetCoinEffect(n); });
+  }
 
  private:
   eng::TweenHandle punch_;

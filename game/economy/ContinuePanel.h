@@ -24,6 +24,12 @@ class ContinuePanel : public eng::Component {
   void Revive();
   void levelFail();
   void DisplayTexts();
+  static void operations(auto& o) {
+    o.op("PushContinue", &ContinuePanel::PushContinue);
+    o.op("Revive", &ContinuePanel::Revive);
+    o.op("levelFail", &ContinuePanel::levelFail);
+    o.op("DisplayTexts", &ContinuePanel::DisplayTexts);
+  }
 };
 
 }  // namespace veggo

@@ -73,6 +73,10 @@ class GameParameter : public SingletonComponent<GameParameter> {
   bool hasGachaCost() const { return storedCoin.value() >= gachaCost.value(); }
   void IncreaseGachaCost();
   void PushAdGetCoin(const std::string& buttonName);
+  static void operations(auto& o) {
+    o.opWithArg("PushAdGetCoin", [](GameParameter& c, std::string_view a) { c.PushAdGetCoin(std::string(a)); });
+    o.op("IncreaseGachaCost", &GameParameter::IncreaseGachaCost);
+  }
 
   // The wallet moves by `delta` (a count-up step or a draw's price); the part of a payout not
   // yet counted moves by -`paidFromPending` in the same store transaction.

@@ -48,6 +48,14 @@ class LevelComplete : public InterstitialWaiter {
   void DisplayButtons();
   void loadNextScene();
   void ClearAdGetCoin();
+  static void operations(auto& o) {
+    o.op("GetCoin", &LevelComplete::GetCoin);
+    o.op("showInste", &LevelComplete::showInste);
+    o.op("showCoinViewGet", &LevelComplete::showCoinViewGet);
+    o.op("DisplayButtons", &LevelComplete::DisplayButtons);
+    o.op("loadNextScene", &LevelComplete::loadNextScene);
+    o.op("ClearAdGetCoin", &LevelComplete::ClearAdGetCoin);
+  }
 
  private:
   CoinEffectCtrl* coinEffect();

@@ -41,6 +41,11 @@ class LevelFail : public eng::Component {
   void DisplayTexts();
   void SameScene();
   void FailedAdGetCoin();
+  static void operations(auto& o) {
+    o.op("DisplayTexts", &LevelFail::DisplayTexts);
+    o.op("SameScene", &LevelFail::SameScene);
+    o.op("FailedAdGetCoin", &LevelFail::FailedAdGetCoin);
+  }
 };
 
 }  // namespace veggo

@@ -25,6 +25,9 @@ class PageScrollRect : public eng::ScrollView {
   void onBeginDrag(const eng::PointerData& data) override;
   void onEndDrag(const eng::PointerData& data) override;
   void movePageTo(int page, bool withTween);
+  static void operations(auto& o) {
+    o.opWithInt("movePageTo", [](PageScrollRect& c, int n) { c.movePageTo(n, true); });
+  }
   // The page a drag of `d` screen pixels from page `from` ends on.
   int targetPage(int from, float d) const;
 };

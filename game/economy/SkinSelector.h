@@ -120,6 +120,18 @@ class SkinSelector : public SingletonComponent<SkinSelector>, public CharacterLo
 
   void changeTableSpriteSkin();
   void changeTableSpriteSkinNext();
+  static void operations(auto& o) {
+    o.op("OpenSkinPanel", &SkinSelector::OpenSkinPanel);
+    o.op("CloseSkinPanel", &SkinSelector::CloseSkinPanel);
+    o.op("OpenNewGetPanel", &SkinSelector::OpenNewGetPanel);
+    o.op("CloseNewGetPanel", &SkinSelector::CloseNewGetPanel);
+    o.op("BuyGacha", &SkinSelector::BuyGacha);
+    o.op("CowntDown", &SkinSelector::CowntDown);
+    o.op("SkinPanelAdGetCoin", &SkinSelector::SkinPanelAdGetCoin);
+    o.op("changeTableSpriteSkin", &SkinSelector::changeTableSpriteSkin);
+    o.op("changeTableSpriteSkinNext", &SkinSelector::changeTableSpriteSkinNext);
+    o.opWithInt("SelectSkin", &SkinSelector::SelectSkin);
+  }
   void SendTabelVegImgJumpAnimTrigger(bool isJump);
   void updatePageDots(int page);
   void SetSkinNameList();

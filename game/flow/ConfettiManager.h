@@ -16,6 +16,9 @@ class ConfettiManager : public eng::Component {
 
   // 50 pieces, one every 0.02 s (scaled), each at (r, 10, 0) with r a whole number in [-4, 4].
   eng::Routine Confetti();
+  static void operations(auto& o) {
+    o.opWithArg("Confetti", [](ConfettiManager& c, std::string_view) { c.startRoutine(c.Confetti()); });
+  }
 
   void onActivate() override;
 

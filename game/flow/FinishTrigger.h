@@ -25,6 +25,9 @@ class FinishTrigger : public eng::Component {
 
   // Four 6 ms pulses, 0.3, 0.4, 0.5 and 0.6 s (scaled) after the start.
   eng::Routine Vib();
+  static void operations(auto& o) {
+    o.opWithArg("Vib", [](FinishTrigger& c, std::string_view) { c.startRoutine(c.Vib()); });
+  }
   // Lifts a character that came in low, opens the room and makes two kicks at (4, 9, 0).
   eng::Routine FinishJump(eng::Ref<eng::Object> jumpObject);
 

@@ -46,6 +46,10 @@ class InGame : public eng::Component {
   void Init();
   // `distanceNow`: x still to go, from the character to the trailing empty room.
   void UpdateDistance(float distanceNow);
+  static void operations(auto& o) {
+    o.op("Init", &InGame::Init);
+    o.opWithNumber("UpdateDistance", &InGame::UpdateDistance);
+  }
 
   void onFirstFrame() override;
   void onFrame() override;

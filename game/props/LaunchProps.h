@@ -19,6 +19,9 @@ class Hakari : public eng::Component {
   // Throws the character up with a first kick while it is on the scale; the scale's "anim"
   // clip calls it through an animation event.
   void AddForcePlayer();
+  static void operations(auto& o) {
+    o.op("AddForcePlayer", &Hakari::AddForcePlayer);
+  }
 
   void onTriggerEnter(const eng::TriggerEvent& e) override;
   void onTriggerExit(const eng::TriggerEvent& e) override;

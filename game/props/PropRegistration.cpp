@@ -19,14 +19,12 @@ void registerPropComponents() {
   if (r.has<VerticalMover>()) return;
 
   r.add<GenericInteractive>("GenericInteractive");
-  r.add<VerticalMover>("VerticalMover")
-      .op("Init", &VerticalMover::Init)
-      .op("Run", &VerticalMover::Run);
+  r.add<VerticalMover>("VerticalMover");
   r.add<CleanerMover>("CleanerMover");
   r.add<SkateboardMover>("SkateboardMover");
   r.add<LightStand>("LightStand");
-  r.add<BreakRightMover>("BreakRightMover").op("DoRotation", &BreakRightMover::DoRotation);
-  r.add<FaillingChair>("FaillingChair").op("DoRotation", &FaillingChair::DoRotation);
+  r.add<BreakRightMover>("BreakRightMover");
+  r.add<FaillingChair>("FaillingChair");
   r.add<Book>("Book");
   r.add<RoomObjectResetter>("RoomObjectResetter");
 
@@ -34,7 +32,7 @@ void registerPropComponents() {
   r.add<DownSlope>("DownSlope");
   r.add<RunningMachine>("RunningMachine");
   r.add<ChangeJumpDirectionTrriger>("ChangeJumpDirectionTrriger");
-  r.add<Hakari>("Hakari").op("AddForcePlayer", &Hakari::AddForcePlayer);
+  r.add<Hakari>("Hakari");
   r.add<RoomToaster>("RoomToaster");
   r.add<ToasterKick>("ToasterKick");
   r.add<CanCollapse>("CanCollapse");

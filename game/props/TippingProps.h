@@ -22,6 +22,9 @@ class BreakRightMover : public eng::Component {
 
   // Starts the tip-over, once until the next deactivation. The book calls it too.
   void DoRotation();
+  static void operations(auto& o) {
+    o.op("DoRotation", &BreakRightMover::DoRotation);
+  }
 
   void onCreate() override;
   void onContactBegin(const eng::Contact& c) override;
@@ -41,6 +44,9 @@ class FaillingChair : public eng::Component {
   eng::TweenHandle tweener;          // run-time
 
   void DoRotation();
+  static void operations(auto& o) {
+    o.op("DoRotation", &FaillingChair::DoRotation);
+  }
 
   void onCreate() override;
   void onContactBegin(const eng::Contact& c) override;

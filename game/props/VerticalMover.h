@@ -31,6 +31,10 @@ class VerticalMover : public GenericInteractive {
   void Init();
   // (Re)starts the bobbing from minY with a freshly drawn duration.
   void Run();
+  static void operations(auto& o) {
+    o.op("Init", &VerticalMover::Init);
+    o.op("Run", &VerticalMover::Run);
+  }
 
   void onActivate() override;
   void onDeactivate() override;

@@ -35,6 +35,9 @@ class AudioManager : public eng::Component {
 
   // "jump", "gameover", "clear", "drumroll", "people", "btn" (exact case); other keys are silent.
   void PlaySound(std::string_view key);
+  static void operations(auto& o) {
+    o.opWithArg("PlaySound", [](AudioManager& c, std::string_view key) { c.PlaySound(key); });
+  }
   // The miss sound for a press that cannot act (a draw short of coins): the failure clip, which
   // leaves the once-per-load rule of "gameover" alone. Traced as the key "miss".
   void PlayMiss();

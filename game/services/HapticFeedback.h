@@ -23,6 +23,18 @@ class HapticFeedback : public eng::Component {
   static void DoHaptic(HapticForce force);
   static void DoHaptic(NotificationType type);
   static void DoFallbackHapticNope();
+
+  static void operations(auto& o) {
+    o.op("DoNotificationHapticError", &HapticFeedback::DoNotificationHapticError);
+    o.op("DoNotificationHapticSuccess", &HapticFeedback::DoNotificationHapticSuccess);
+    o.op("DoNotificationHapticWarning", &HapticFeedback::DoNotificationHapticWarning);
+    o.op("DoSelectionHaptic", &HapticFeedback::DoSelectionHaptic);
+    o.op("DoLightImapactHaptic", &HapticFeedback::DoLightImapactHaptic);
+    o.op("DoMediumImapactHaptic", &HapticFeedback::DoMediumImapactHaptic);
+    o.op("DoHeavyImapactHaptic", &HapticFeedback::DoHeavyImapactHaptic);
+    o.opWithArg("DoHaptic", [](HapticFeedback&, std::string_view) { HapticFeedback::DoHaptic(); });
+    o.opWithArg("DoFallbackHapticNope", [](HapticFeedback&, std::string_view) { HapticFeedback::DoFallbackHapticNope(); });
+  }
 };
 
 }  // namespace veggo

@@ -46,6 +46,10 @@ class RoomDef : public eng::Component {
   // Called for the first level room. Deliberately leaves the marker as it is: a hand-made level
   // has just shown it, and a generated level keeps the state its template gives the first room.
   void HideSpawnPoint();
+  static void operations(auto& o) {
+    o.op("ShowSpawnPoint", &RoomDef::ShowSpawnPoint);
+    o.op("HideSpawnPoint", &RoomDef::HideSpawnPoint);
+  }
   // Makes the checkpoint marker once, under spawnPoint at the height and depth of the room origin.
   void AddCheckpoint(const eng::TemplateRef& checkpointTemplate);
 

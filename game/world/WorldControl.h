@@ -85,6 +85,19 @@ class WorldControl : public eng::Component {
   void SaveSpawnPoint();
   void ResetSpawnPoint();
   void SetRespawnTable(float posX);
+  static void operations(auto& o) {
+    o.op("SetupScene", &WorldControl::SetupScene);
+    o.op("ClearWorld", &WorldControl::ClearWorld);
+    o.op("AddEmptyRoom", &WorldControl::AddEmptyRoom);
+    o.op("AddFinishRoom", &WorldControl::AddFinishRoom);
+    o.op("SetInGame", &WorldControl::SetInGame);
+    o.op("RestartLevel", &WorldControl::RestartLevel);
+    o.op("ReviveLevel", &WorldControl::ReviveLevel);
+    o.op("SetSpawnPoint", &WorldControl::SetSpawnPoint);
+    o.op("SaveSpawnPoint", &WorldControl::SaveSpawnPoint);
+    o.op("ResetSpawnPoint", &WorldControl::ResetSpawnPoint);
+    o.opWithNumber("SetRespawnTable", &WorldControl::SetRespawnTable);
+  }
 
  private:
   eng::Object* spawnRoom(const eng::TemplateRef& tpl);

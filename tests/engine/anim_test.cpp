@@ -27,6 +27,10 @@ class AnimEventProbe : public Component {
   void describe(auto& v) { v.field("glow", glow); }
   void ping() { calls.push_back("ping"); }
   void say(std::string_view arg) { calls.push_back("say:" + std::string(arg)); }
+  static void operations(auto& o) {
+    o.op("ping", &AnimEventProbe::ping);
+    o.opWithArg("say", [](AnimEventProbe& c, std::string_view a) { c.say(a); });
+  }
 };
 
 void registerProbe() {
@@ -34,9 +38,7 @@ void registerProbe() {
   registerRenderComponents();
   auto& reg = ComponentRegistry::global();
   if (reg.has<AnimEventProbe>()) return;
-  reg.add<AnimEventProbe>("AnimEventProbe")
-      .op("ping", &AnimEventProbe::ping)
-      .opWithArg("say", [](AnimEventProbe& c, std::string_view a) { c.say(a); });
+  reg.add<AnimEventProbe>("AnimEventProbe");
 }
 
 // Idle <-> Jump on a bool, Kick on a trigger from any state, Fall after Kick's clip ends,

@@ -207,12 +207,13 @@ class Waiter : public Component {
     log->push_back("real-0.5");
   }
   void Ping() { log->push_back("ping@" + std::to_string(engine().time().frameCount())); }
+  static void operations(auto& o) { o.op("Ping", &Waiter::Ping); }
 };
 
 struct WaiterFixture : ::testing::Test {
   static void SetUpTestSuite() {
     if (!ComponentRegistry::global().find("TestWaiter"))
-      ComponentRegistry::global().add<Waiter>("TestWaiter").op("Ping", &Waiter::Ping);
+      ComponentRegistry::global().add<Waiter>("TestWaiter");
   }
   Engine e;
   std::vector<std::string> log;

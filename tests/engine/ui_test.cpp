@@ -687,13 +687,16 @@ class ClickProbe : public Component {
  public:
   std::vector<std::string> args;
   void Hit(std::string_view a) { args.emplace_back(a); }
+  static void operations(auto& o) {
+    o.opWithArg("Hit", [](ClickProbe& p, std::string_view a) { p.Hit(a); });
+  }
 };
 
 TEST_F(UiTest, BoundCallsRunNamedOperationsAndReportWhatIsMissing) {
   registerUiComponents();  // twice is harmless
   auto& reg = ComponentRegistry::global();
   if (!reg.find("ClickProbe"))
-    reg.add<ClickProbe>("ClickProbe").opWithArg("Hit", [](ClickProbe& p, std::string_view a) { p.Hit(a); });
+    reg.add<ClickProbe>("ClickProbe");
   Object* target = engine.createObject("Target");
   auto* probe = target->addComponent<ClickProbe>();
   Object* panel = engine.createObject("Panel");
