@@ -76,32 +76,31 @@ Text* addText(Object& parent, const char* name, Rect r, float unit, float size, 
   return t;
 }
 
-void addWords(Object& ad, const Words& w, float unit) {
-  addText(ad, "AdHeadline", w.headline, unit, w.headlineSize, TextAnchor::MiddleLeft, kInk);
-  addText(ad, "AdTagline", w.tagline, unit, w.taglineSize, TextAnchor::MiddleLeft, kInk);
-  addText(ad, "AdAction", w.action, unit, w.actionSize, TextAnchor::MiddleCenter, kInk);
+AdOverlay::View addWords(Object& ad, const Words& w, float unit) {
+  AdOverlay::View out;
+  out.headline = addText(ad, "AdHeadline", w.headline, unit, w.headlineSize, TextAnchor::MiddleLeft, kInk);
+  out.tagline = addText(ad, "AdTagline", w.tagline, unit, w.taglineSize, TextAnchor::MiddleLeft, kInk);
+  out.action = addText(ad, "AdAction", w.action, unit, w.actionSize, TextAnchor::MiddleCenter, kInk);
   addText(ad, "AdBadge", w.badge, unit, w.badgeSize, TextAnchor::MiddleCenter, Color{1, 1, 1, 1})->text = "Ad";
+  return out;
 }
 
-void setWords(Object* ad, int creative, bool centred) {
-  if (!ad) return;
+void setWords(const AdOverlay::View& v, int creative, bool centred) {
   const Creative& c = kCreatives[creative];
-  auto set = [&](const char* child, const char* text) {
-    if (Object* o = ad->find(child))
-      if (auto* t = o->getComponent<Text>(); t && (t->text != text)) {
-        t->text = text;
-        if (centred && std::string_view(child) != "AdAction") t->alignment = TextAnchor::MiddleCenter;
-        t->setVerticesDirty();
-      }
+  auto set = [&](Text* t, const char* text, bool centre) {
+    if (t && t->text != text) {
+      t->text = text;
+      if (centre) t->alignment = TextAnchor::MiddleCenter;
+      t->setVerticesDirty();
+    }
   };
-  set("AdHeadline", c.headline);
-  set("AdTagline", c.tagline);
-  set("AdAction", c.action);
+  set(v.headline.get(), c.headline, centred);
+  set(v.tagline.get(), c.tagline, centred);
+  set(v.action.get(), c.action, false);
 }
 
-void setSprite(Object* o, const std::string& id) {
-  if (!o) return;
-  if (auto* img = o->getComponent<Image>(); img && img->sprite.id != id) {
+void setSprite(Image* img, const std::string& id) {
+  if (img && img->sprite.id != id) {
     img->sprite = AssetRef{id};
     img->setVerticesDirty();
   }
@@ -139,34 +138,36 @@ void AdOverlay::build(Engine& engine) {
 
   Object* banner = engine.createObject("AdBanner", root);
   placeRect(*banner, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {}, Vec2{320, 50} * kAdUnitToCanvas);
-  addImage(*banner, artId(AdFormat::Banner, 0));
+  Image* bannerArt = addImage(*banner, artId(AdFormat::Banner, 0));
   banner->addComponent<Button>()->addListener([this] { h_.click(AdFormat::Banner); });
-  addWords(*banner, {{54, 22, 180, 22}, {54, 5, 180, 16}, {238, 10, 74, 28}, {4, 37, 18, 9}, 16, 10, 12, 7},
+  bannerView_ = addWords(*banner, {{54, 22, 180, 22}, {54, 5, 180, 16}, {238, 10, 74, 28}, {4, 37, 18, 9}, 16, 10, 12, 7},
            kAdUnitToCanvas);
+  bannerView_.art = bannerArt;
   banner_ = banner;
 
   Object* mrec = engine.createObject("AdMRec", root);
   placeRect(*mrec, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, Vec2{300, 250} * kAdUnitToCanvas);
-  addImage(*mrec, artId(AdFormat::MRec, 0));
+  Image* mrecArt = addImage(*mrec, artId(AdFormat::MRec, 0));
   mrec->addComponent<Button>()->addListener([this] { h_.click(AdFormat::MRec); });
-  addWords(*mrec, {{10, 58, 280, 28}, {10, 40, 280, 18}, {90, 12, 120, 26}, {8, 230, 26, 12}, 22, 12, 12, 8},
+  mrecView_ = addWords(*mrec, {{10, 58, 280, 28}, {10, 40, 280, 18}, {90, 12, 120, 26}, {8, 230, 26, 12}, 22, 12, 12, 8},
            kAdUnitToCanvas);
+  mrecView_.art = mrecArt;
   mrec_ = mrec;
 
   // Full screen: a backdrop that swallows every pointer, the ad's art, its close button.
   Object* full = engine.createObject("AdFullScreen", root);
   placeRect(*full, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
-  addImage(*full, "", kCreatives[0].backdrop);
+  fullBackdrop_ = addImage(*full, "", kCreatives[0].backdrop);
   // Nothing of the game under it takes keys or taps while it is up.
   if (UiSystem* ui = UiSystem::of(engine)) ui->setModal(full);
   full_ = full;
   Object* art = engine.createObject("AdArt", full);
   placeRect(*art, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {1080, 1920});
-  addImage(*art, artId(AdFormat::Interstitial, 0));
+  Image* fullArt = addImage(*art, artId(AdFormat::Interstitial, 0));
   art->addComponent<Button>()->addListener([this] { h_.click(shown_.fullFormat); });
-  addWords(*art, {{60, 580, 960, 130}, {60, 470, 960, 90}, {290, 232, 500, 130}, {40, 40, 90, 50}, 110, 56, 64, 40},
+  fullView_ = addWords(*art, {{60, 580, 960, 130}, {60, 470, 960, 90}, {290, 232, 500, 130}, {40, 40, 90, 50}, 110, 56, 64, 40},
            1.f);
-  fullArt_ = art;
+  fullView_.art = fullArt;
   // The close button and the countdown keep inside the screen's safe area (clear of a notch).
   Object* safe = engine.createObject("AdSafeArea", full);
   placeRect(*safe, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
@@ -185,6 +186,7 @@ void AdOverlay::build(Engine& engine) {
   text->raycastTarget = false;
   text->wrap = false;
   countdown_ = count;
+  countdownText_ = text;
   built_ = true;
   shown_ = {};
   setActive(banner, false);
@@ -199,25 +201,25 @@ void AdOverlay::apply(Engine& engine, const OverlayState& s) {
     build(engine);
   }
   if (s.banner) {
-    setSprite(banner_.get(), artId(AdFormat::Banner, s.bannerCreative));
-    setWords(banner_.get(), s.bannerCreative, false);
+    setSprite(bannerView_.art.get(), artId(AdFormat::Banner, s.bannerCreative));
+    setWords(bannerView_, s.bannerCreative, false);
   }
   if (s.mrec) {
-    setSprite(mrec_.get(), artId(AdFormat::MRec, s.mrecCreative));
-    setWords(mrec_.get(), s.mrecCreative, true);
+    setSprite(mrecView_.art.get(), artId(AdFormat::MRec, s.mrecCreative));
+    setWords(mrecView_, s.mrecCreative, true);
   }
   setActive(banner_.get(), s.banner);
   setActive(mrec_.get(), s.mrec);
   if (s.fullScreen) {
-    setSprite(fullArt_.get(), artId(s.fullFormat, s.fullCreative));
-    setWords(fullArt_.get(), s.fullCreative, true);
-    if (auto* bg = full_ ? full_->getComponent<Image>() : nullptr) bg->color = kCreatives[s.fullCreative].backdrop;
+    setSprite(fullView_.art.get(), artId(s.fullFormat, s.fullCreative));
+    setWords(fullView_, s.fullCreative, true);
+    if (Image* bg = fullBackdrop_.get()) bg->color = kCreatives[s.fullCreative].backdrop;
     fitSafeArea(safe_.get());
   }
   setActive(full_.get(), s.fullScreen);
   setActive(close_.get(), s.fullScreen && s.closeButton);
   if (countdown_) {
-    if (auto* t = countdown_->getComponent<Text>(); t && t->text != s.countdown) {
+    if (Text* t = countdownText_.get(); t && t->text != s.countdown) {
       t->text = s.countdown;
       t->setVerticesDirty();
     }

@@ -9,6 +9,11 @@
 #include "engine/adsdk/ad_config.h"
 #include "engine/core/engine.h"
 
+namespace eng {
+class Image;
+class Text;
+}  // namespace eng
+
 namespace eng::ads {
 
 // How many house ads each format has (art/ads/<format>_<n>.svg, n from 1).
@@ -39,10 +44,19 @@ class AdOverlay {
   // Brings the drawn objects in line with the state; builds them if needed.
   void apply(Engine& engine, const OverlayState& s);
 
+  // An ad's art and words, kept from the build: apply runs every frame.
+  struct View {
+    Ref<Image> art;
+    Ref<Text> headline, tagline, action;
+  };
+
  private:
   void build(Engine& engine);
   Handlers h_;
-  Ref<Object> root_, banner_, mrec_, full_, fullArt_, safe_, close_, countdown_;
+  Ref<Object> root_, banner_, mrec_, full_, safe_, close_, countdown_;
+  View bannerView_, mrecView_, fullView_;
+  Ref<Image> fullBackdrop_;
+  Ref<Text> countdownText_;
   OverlayState shown_;
   bool built_ = false;
 };
