@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <variant>
 
 #include "engine/core/log.h"
 #include "engine/io/resources.h"
@@ -48,7 +49,113 @@ struct Pending {
   Object* holder;
   std::shared_ptr<FileContext> ctx;
   std::string objectPath;
+  int planObject = -1;  // where its fields are recorded, when the build is being recorded
+  int planComponent = -1;
 };
+
+// An object's own keys, read and checked.
+struct ObjectProps {
+  std::optional<std::string> tag;
+  std::optional<int> layer;
+  std::optional<bool> active, keep;
+  std::optional<Vec3> position, rotation, scale;
+};
+
+// One call a component's field description made on the reader, and what it read: the value
+// (a list: its length; a record or a null reference: nothing), or absent when the file has no
+// such key.
+struct FieldRecord {
+  std::string name;
+  bool present = false;
+  std::variant<std::monostate, bool, int, float, std::string, Vec2, Vec3, Color, size_t> value;
+};
+
+// A template as its first build read it: the objects in construction order, their keys, their
+// components and every field value. Later builds make the same objects, with the same calls in
+// the same order, from this instead of walking and checking the JSON again (a kick makes a
+// dust effect). Templates that reference objects or other templates are always built from the
+// JSON: what those resolve to depends on where the template is put.
+struct TemplatePlan {
+  struct Component {
+    const ComponentType* type;
+    std::optional<bool> enabled;
+    std::vector<FieldRecord> fields;
+  };
+  struct Object {
+    std::string name;
+    int parent = -1;  // index of an earlier object; -1: the parent the build is given
+    ObjectProps props;
+    std::vector<Component> components;
+  };
+  std::vector<Object> objects;
+  bool complete = true;  // false: something the plan cannot replay was read
+};
+
+// Replays the field values a template's first build recorded, in the order they were read.
+class PlanReader : public FieldVisitor {
+ public:
+  explicit PlanReader(const std::vector<FieldRecord>& recs) : recs_(recs) {}
+  void field(std::string_view name, bool& v) override { put(name, v); }
+  void field(std::string_view name, int& v) override { put(name, v); }
+  void field(std::string_view name, float& v) override { put(name, v); }
+  void field(std::string_view name, std::string& v) override { put(name, v); }
+  void field(std::string_view name, Vec2& v) override { put(name, v); }
+  void field(std::string_view name, Vec3& v) override { put(name, v); }
+  void field(std::string_view name, Color& v) override { put(name, v); }
+  void field(std::string_view name, TemplateRef& v) override {
+    if (take(name).present) v = {};  // only a null reference is recorded
+  }
+  void field(std::string_view name, AssetRef& v) override {
+    const FieldRecord& r = take(name);
+    if (!r.present) return;
+    if (auto* id = std::get_if<std::string>(&r.value))
+      v.id = *id;
+    else
+      v = {};
+  }
+  void refField(std::string_view name, RefBase& r, const RefInfo&) override {
+    if (take(name).present) r.reset();  // only a null reference is recorded
+  }
+  void structField(std::string_view name, const std::function<void(FieldVisitor&)>& visit) override {
+    if (take(name).present) visit(*this);
+  }
+  void listField(std::string_view name, ListAccess& list) override {
+    const FieldRecord& r = take(name);
+    if (!r.present) return;
+    const size_t n = std::get<size_t>(r.value);
+    list.resize(n);
+    for (size_t i = 0; i < n; ++i) list.visitElement(i, *this, name);
+  }
+
+ private:
+  // A field description names the same fields in the same order on every fresh component.
+  const FieldRecord& take(std::string_view name) {
+    static const FieldRecord kAbsent;
+    if (next_ >= recs_.size() || recs_[next_].name != name) {
+      Log::error("Template replay: the field '" + std::string(name) + "' was not read in this order at the first build");
+      return kAbsent;
+    }
+    return recs_[next_++];
+  }
+  template <class T>
+  void put(std::string_view name, T& v) {
+    const FieldRecord& r = take(name);
+    if (!r.present) return;
+    if (auto* x = std::get_if<T>(&r.value)) v = *x;
+  }
+  const std::vector<FieldRecord>& recs_;
+  size_t next_ = 0;
+};
+
+void applyProps(const ObjectProps& p, Object& o) {
+  if (p.tag) o.setTag(*p.tag);
+  if (p.layer) o.setLayer(*p.layer);
+  if (p.active) o.setActive(*p.active);
+  if (p.keep && *p.keep) o.keepAcrossLoads();
+  if (p.position) o.transform().setLocalPosition(*p.position);
+  if (p.rotation) o.transform().setLocalEulerAngles(*p.rotation);
+  if (p.scale) o.transform().setLocalScale(*p.scale);
+}
 
 // A JSON number as a float: nullopt unless it is finite in single precision.
 std::optional<float> finiteFloat(const json& j) {
@@ -120,6 +227,7 @@ class TreeBuilder {
       static const std::set<std::string> allowed{"template", "name", "position", "rotation", "scale", "active", "tag", "layer", "keep"};
       checkKeys(j, allowed, ctx->file, path);
       if (!j["template"].is_string()) fail(ctx->file, path, "template", "must be a template id string");
+      if (recording_) recording_->complete = false;
       std::string id = j["template"];
       auto tpl = lib_.getTemplate(id);
       const json& root = lib_.templateJson(id);
@@ -140,6 +248,10 @@ class TreeBuilder {
     if (name.empty()) fail(ctx->file, path, "name", "every object needs a non-empty name");
     Object* o = e_.constructObject(name, parent);
     built_.push_back(Ref<Object>(o));
+    if (recording_) {
+      recording_->objects.push_back({name, parent ? recordIndex(parent) : -1, {}, {}});
+      recorded_.push_back(o);
+    }
     if (ctx->isTemplate && !ctx->templateRoot) ctx->templateRoot = o;
     if (!parent && !ctx->isTemplate) ctx->roots.push_back(o);
     applyObjectProps(j, *o, ctx->file, path);
@@ -167,6 +279,13 @@ class TreeBuilder {
           fields = &cj["fields"];
         }
         pending_.push_back({c, t, fields, o, ctx, path});
+        if (recording_) {
+          auto& planned = recording_->objects.back();
+          if (cj.contains("enabled")) planned.components.push_back({t, cj["enabled"].get<bool>(), {}});
+          else planned.components.push_back({t, std::nullopt, {}});
+          pending_.back().planObject = static_cast<int>(recording_->objects.size()) - 1;
+          pending_.back().planComponent = static_cast<int>(planned.components.size()) - 1;
+        }
       }
     }
     if (j.contains("children")) {
@@ -178,6 +297,9 @@ class TreeBuilder {
   }
 
   void applyFields();
+
+  // Records what this build reads into `plan` (a template's first build).
+  void record(TemplatePlan& plan) { recording_ = &plan; }
 
   void discard() {
     for (auto it = built_.rbegin(); it != built_.rend(); ++it)
@@ -212,65 +334,87 @@ class TreeBuilder {
   }
 
   void applyObjectProps(const json& j, Object& o, const std::string& file, const std::string& path) {
+    ObjectProps p = readProps(j, file, path);
+    applyProps(p, o);
+    if (recording_ && recordIndex(&o) >= 0) recording_->objects[recordIndex(&o)].props = std::move(p);
+  }
+
+  static ObjectProps readProps(const json& j, const std::string& file, const std::string& path) {
+    ObjectProps p;
     if (j.contains("tag")) {
       if (!j["tag"].is_string()) fail(file, path, "tag", "must be a string");
-      o.setTag(j["tag"]);
+      p.tag = j["tag"].get<std::string>();
     }
     if (j.contains("layer")) {
       const json& l = j["layer"];
       if (l.is_number()) {
         auto n = wholeInt(l);
         if (!n || *n < 0 || *n > 31) fail(file, path, "layer", "layer number " + l.dump() + " is not 0 to 31");
-        o.setLayer(*n);
+        p.layer = *n;
       } else if (l.is_string()) {
         int n = Physics::layerFromName(l.get<std::string>());
         if (n < 0) fail(file, path, "layer", "unknown layer '" + l.get<std::string>() + "'");
-        o.setLayer(n);
+        p.layer = n;
       } else {
         fail(file, path, "layer", "must be a layer name or number");
       }
     }
     if (j.contains("active")) {
       if (!j["active"].is_boolean()) fail(file, path, "active", "must be true or false");
-      o.setActive(j["active"].get<bool>());
+      p.active = j["active"].get<bool>();
     }
     if (j.contains("keep")) {
       if (!j["keep"].is_boolean()) fail(file, path, "keep", "must be true or false");
-      if (j["keep"].get<bool>()) o.keepAcrossLoads();
+      p.keep = j["keep"].get<bool>();
     }
-    if (j.contains("position")) o.transform().setLocalPosition(vec3(j["position"], file, path, "position"));
-    if (j.contains("rotation")) o.transform().setLocalEulerAngles(vec3(j["rotation"], file, path, "rotation"));
-    if (j.contains("scale")) o.transform().setLocalScale(vec3(j["scale"], file, path, "scale"));
+    if (j.contains("position")) p.position = vec3(j["position"], file, path, "position");
+    if (j.contains("rotation")) p.rotation = vec3(j["rotation"], file, path, "rotation");
+    if (j.contains("scale")) p.scale = vec3(j["scale"], file, path, "scale");
+    return p;
+  }
+
+  // Index of an object in the plan being recorded; -1 when it is not in it.
+  int recordIndex(const Object* o) const {
+    for (size_t i = 0; i < recorded_.size(); ++i)
+      if (recorded_[i] == o) return static_cast<int>(i);
+    return -1;
   }
 
   std::vector<Pending> pending_;
   std::vector<Ref<Object>> built_;
+  TemplatePlan* recording_ = nullptr;
+  std::vector<const Object*> recorded_;  // the plan's objects, by index
   friend class JsonReader;
 };
 
 // Reads one component's fields from JSON; remembers which keys it saw.
 class JsonReader : public FieldVisitor {
  public:
-  JsonReader(TreeBuilder& b, const Pending& p, const json* obj, const json* single, std::string prefix)
-      : b_(b), p_(p), obj_(obj), single_(single), prefix_(std::move(prefix)) {}
+  JsonReader(TreeBuilder& b, const Pending& p, const json* obj, const json* single, std::string prefix,
+             std::vector<FieldRecord>* rec = nullptr)
+      : b_(b), p_(p), obj_(obj), single_(single), prefix_(std::move(prefix)), rec_(rec) {}
 
   // Whether a field read this key's value; unknown keys are the ones none read. (The values'
   // addresses, not copies of the names: a template's fields are read at every instantiation.)
   bool wasRead(const json& value) const { return std::find(seen_.begin(), seen_.end(), &value) != seen_.end(); }
 
   void field(std::string_view name, bool& v) override {
-    if (auto* j = get(name)) {
+    auto* j = get(name);
+    if (j) {
       if (!j->is_boolean()) bad(name, "must be true or false");
       v = j->get<bool>();
     }
+    note(name, j, v);
   }
   void field(std::string_view name, int& v) override {
-    if (auto* j = get(name)) {
+    auto* j = get(name);
+    if (j) {
       if (!j->is_number()) bad(name, "must be a whole number");
       auto n = wholeInt(*j);
       if (!n) bad(name, j->dump() + " is not a whole number in the int range");
       v = *n;
     }
+    note(name, j, v);
   }
   void field(std::string_view name, int& v, int least, int most) override {
     int n = v;
@@ -280,46 +424,56 @@ class JsonReader : public FieldVisitor {
     v = n;
   }
   void field(std::string_view name, float& v) override {
-    if (auto* j = get(name)) {
+    auto* j = get(name);
+    if (j) {
       if (!j->is_number()) bad(name, "must be a number");
       v = number(name, *j);
     }
+    note(name, j, v);
   }
   void field(std::string_view name, std::string& v) override {
-    if (auto* j = get(name)) {
+    auto* j = get(name);
+    if (j) {
       if (!j->is_string()) bad(name, "must be a string");
       v = j->get<std::string>();
     }
+    note(name, j, v);
   }
   void field(std::string_view name, Vec2& v) override {
-    if (auto* j = get(name)) {
+    auto* j = get(name);
+    if (j) {
       if (!j->is_array() || j->size() != 2 || !(*j)[0].is_number() || !(*j)[1].is_number())
         bad(name, "must be an array of 2 numbers");
       v = {number(name, (*j)[0]), number(name, (*j)[1])};
     }
+    note(name, j, v);
   }
   void field(std::string_view name, Vec3& v) override {
-    if (auto* j = get(name)) {
+    auto* j = get(name);
+    if (j) {
       if (!j->is_array() || j->size() < 2 || j->size() > 3) bad(name, "must be an array of 2 or 3 numbers");
       for (auto& n : *j)
         if (!n.is_number()) bad(name, "must be an array of 2 or 3 numbers");
       v = {number(name, (*j)[0]), number(name, (*j)[1]), j->size() == 3 ? number(name, (*j)[2]) : 0.f};
     }
+    note(name, j, v);
   }
   void field(std::string_view name, Color& v) override {
-    if (auto* j = get(name)) {
-      if (j->is_string()) {
-        if (!parseHexColor(j->get<std::string>(), v)) bad(name, "must be \"#rrggbb\" or \"#rrggbbaa\"");
-        return;
-      }
+    auto* j = get(name);
+    if (j && j->is_string()) {
+      if (!parseHexColor(j->get<std::string>(), v)) bad(name, "must be \"#rrggbb\" or \"#rrggbbaa\"");
+    } else if (j) {
       if (!j->is_array() || j->size() < 3 || j->size() > 4) bad(name, "must be [r,g,b] or [r,g,b,a] or \"#rrggbb\"");
       for (auto& n : *j)
         if (!n.is_number()) bad(name, "must be [r,g,b] or [r,g,b,a]");
       v = {number(name, (*j)[0]), number(name, (*j)[1]), number(name, (*j)[2]), j->size() == 4 ? number(name, (*j)[3]) : 1.f};
     }
+    note(name, j, v);
   }
   void field(std::string_view name, TemplateRef& v) override {
-    if (auto* j = get(name)) {
+    auto* j = get(name);
+    noteReference(name, j);
+    if (j) {
       if (j->is_null()) {
         v = {};
         return;
@@ -334,19 +488,23 @@ class JsonReader : public FieldVisitor {
     }
   }
   void field(std::string_view name, AssetRef& v) override {
-    if (auto* j = get(name)) {
-      if (j->is_null()) {
-        v = {};
-        return;
-      }
+    auto* j = get(name);
+    if (j && j->is_null()) {
+      v = {};
+      note(name, j, std::monostate{});
+    } else if (j) {
       if (!j->is_string()) bad(name, "must be an asset id string or null");
       std::string id = j->get<std::string>();
       if (!b_.lib_.assetExists(id)) bad(name, "no asset '" + id + "'");
       v.id = id;
+      note(name, j, id);
+    } else {
+      note(name, j, std::monostate{});
     }
   }
   void refField(std::string_view name, RefBase& r, const RefInfo& info) override {
     const json* j = get(name);
+    noteReference(name, j);
     if (!j) return;
     if (j->is_null()) {
       r.reset();
@@ -382,25 +540,46 @@ class JsonReader : public FieldVisitor {
   }
   void structField(std::string_view name, const std::function<void(FieldVisitor&)>& visit) override {
     const json* j = get(name);
+    note(name, j, std::monostate{});
     if (!j) return;
     if (!j->is_object()) bad(name, "must be an object");
-    JsonReader inner(b_, p_, j, nullptr, fieldName(name) + ".");
+    JsonReader inner(b_, p_, j, nullptr, fieldName(name) + ".", rec_);
     visit(inner);
     for (auto it = j->begin(); it != j->end(); ++it)
       if (!inner.wasRead(it.value())) bad(name, "unknown field '" + it.key() + "'");
   }
   void listField(std::string_view name, ListAccess& list) override {
     const json* j = get(name);
-    if (!j) return;
+    if (!j) {
+      note(name, j, std::monostate{});
+      return;
+    }
     if (!j->is_array()) bad(name, "must be an array");
+    note(name, j, j->size());
     list.resize(j->size());
     for (size_t i = 0; i < j->size(); ++i) {
-      JsonReader el(b_, p_, nullptr, &(*j)[i], fieldName(name) + "[" + std::to_string(i) + "]");
+      JsonReader el(b_, p_, nullptr, &(*j)[i], fieldName(name) + "[" + std::to_string(i) + "]", rec_);
       list.visitElement(i, el, name);
     }
   }
 
  private:
+  // What a recorded build read (see TemplatePlan): the value now in the field when the file
+  // has the key.
+  template <class T>
+  void note(std::string_view name, const json* j, const T& v) {
+    if (!rec_) return;
+    FieldRecord& r = rec_->emplace_back();
+    r.name = name;
+    r.present = j != nullptr;
+    if (j) r.value = v;
+  }
+  // References resolve differently wherever the template is put: only null ones replay.
+  void noteReference(std::string_view name, const json* j) {
+    if (!rec_) return;
+    if (j && !j->is_null()) b_.recording_->complete = false;
+    note(name, j, std::monostate{});
+  }
   const json* get(std::string_view name) {
     if (single_) return single_;
     if (!obj_) return nullptr;
@@ -453,13 +632,16 @@ class JsonReader : public FieldVisitor {
   const json* obj_;
   const json* single_;
   std::string prefix_;
+  std::vector<FieldRecord>* rec_;  // null unless the build is recorded
   std::vector<const json*> seen_;
 };
 
 void TreeBuilder::applyFields() {
   for (auto& p : pending_) {
     if (!p.type->visit) continue;
-    JsonReader r(*this, p, p.fields, nullptr, p.type->name + ".");
+    std::vector<FieldRecord>* rec =
+        recording_ && p.planObject >= 0 ? &recording_->objects[p.planObject].components[p.planComponent].fields : nullptr;
+    JsonReader r(*this, p, p.fields, nullptr, p.type->name + ".", rec);
     p.type->visit(*p.component, r);
     if (p.fields)
       for (auto it = p.fields->begin(); it != p.fields->end(); ++it)
@@ -483,7 +665,10 @@ class JsonTemplate : public ObjectTemplate {
       Log::error("Template " + id_ + " outlived its content library");
       return nullptr;
     }
+    if (plan_) return replay(engine, parent);
     TreeBuilder b(engine, *lib);
+    auto plan = planTried_ ? nullptr : std::make_unique<TemplatePlan>();
+    if (plan) b.record(*plan);
     try {
       auto ctx = std::make_shared<FileContext>();
       ctx->file = file_;
@@ -491,6 +676,10 @@ class JsonTemplate : public ObjectTemplate {
       Object* root = b.buildObject(doc_["root"], parent, ctx, "", 0);
       b.applyFields();
       if (root) root->setSourceFile(file_);
+      if (plan) {
+        planTried_ = true;
+        if (plan->complete && !plan->objects.empty()) plan_ = std::move(plan);
+      }
       return root;
     } catch (const LoadError& e) {
       b.discard();
@@ -500,9 +689,37 @@ class JsonTemplate : public ObjectTemplate {
   }
 
  private:
+  // The same objects, components and field values as the first build made, in the same order.
+  Object* replay(Engine& engine, Object* parent) const {
+    made_.clear();
+    std::vector<std::pair<Component*, const TemplatePlan::Component*>> fields;
+    for (const auto& po : plan_->objects) {
+      Object* o = engine.constructObject(po.name, po.parent < 0 ? parent : made_[po.parent]);
+      made_.push_back(o);
+      applyProps(po.props, *o);
+      for (const auto& pc : po.components) {
+        Component* c = engine.addComponent(*o, *pc.type);
+        if (pc.enabled) c->setEnabled(*pc.enabled);
+        fields.emplace_back(c, &pc);
+      }
+    }
+    for (auto& [c, pc] : fields) {
+      if (!pc->type->visit) continue;
+      PlanReader r(pc->fields);
+      pc->type->visit(*c, r);
+    }
+    Object* root = made_.front();
+    root->setSourceFile(file_);
+    return root;
+  }
+
   std::string id_, file_;
   json doc_;
   std::weak_ptr<ContentLibrary> lib_;
+  // Kept from the first build that succeeded (when it can be replayed).
+  mutable std::unique_ptr<TemplatePlan> plan_;
+  mutable bool planTried_ = false;
+  mutable std::vector<Object*> made_;  // replay's scratch
 };
 
 // ---------------------------------------------------------------- library

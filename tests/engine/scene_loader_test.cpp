@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -85,6 +86,84 @@ TEST_F(LoaderFixture, TemplateCopiesReferenceIntoThemselves) {
   EXPECT_EQ(la->peer.get(), a->find("Child")->getComponent<Linker>());
   EXPECT_EQ(a->find("Child")->getComponent<Linker>()->target.get(), a);
   EXPECT_TRUE(la->created);
+}
+
+// What a template build made, as text: each object's keys and components, its Linker's fields
+// (references as paths from the root), its children.
+std::string treeOf(const Object& o, const Object& root, const std::string& indent = "") {
+  auto pathOf = [&root](const Object* t) -> std::string {
+    if (!t) return "null";
+    std::string p;
+    for (; t && t != &root; t = t->parent()) p = "/" + t->name() + p;
+    return t ? "root" + p : "outside";
+  };
+  Vec3 pos = o.transform().localPosition(), rot = o.transform().localEulerAngles(), sc = o.transform().localScale();
+  std::ostringstream out;
+  out << indent << o.name() << " tag=" << o.tag() << " layer=" << o.layer() << " active=" << o.activeSelf() << " pos=" << pos.x
+      << "," << pos.y << "," << pos.z << " rot=" << rot.z << " scale=" << sc.x << "," << sc.y << " file=" << o.sourceFile()
+      << "\n";
+  for (const auto& c : o.components()) {
+    out << indent << "  " << (c->type() ? c->type()->name : "?") << " enabled=" << c->enabled();
+    if (auto* l = dynamic_cast<const Linker*>(c.get())) {
+      out << " count=" << l->count << " speed=" << l->speed << " label=" << l->label << " offset=" << l->offset.x << ","
+          << l->offset.y << " target=" << pathOf(l->target.get()) << " peer=" << pathOf(l->peer ? &l->peer->object() : nullptr)
+          << " spawn=" << l->spawn.id << " others=";
+      for (const auto& r : l->others) out << pathOf(r.get()) << ";";
+    }
+    out << "\n";
+  }
+  for (const Object* ch : o.children()) out << treeOf(*ch, root, indent + "  ");
+  return out.str();
+}
+
+// A template's later builds make what its first build made: the same objects with the same keys,
+// components and field values, and references resolved within each copy. (A template that
+// neither references objects nor nests templates is built again from what its first build
+// read; the others from the file each time.)
+TEST_F(LoaderFixture, EveryBuildOfATemplateMakesWhatTheFirstMade) {
+  write("templates/box.json", tpl({{"name", "Box"}, {"position", {1, 2, 0}}, {"tag", "Crate"}}));
+  const json linker = {{"type", "TestLinker"},
+                       {"fields", {{"count", 7}, {"speed", 2.5}, {"label", "x"}, {"offset", {1, 2}}, {"others", {nullptr, nullptr}},
+                                   {"target", nullptr}, {"spawn", nullptr}}}};
+  struct Case {
+    const char* what;
+    json root;
+  };
+  const Case cases[] = {
+      {"an object's own keys",
+       {{"name", "K"}, {"tag", "T"}, {"layer", 5}, {"active", false}, {"position", {1, 2, 3}}, {"rotation", {0, 0, 30}},
+        {"scale", {2, 3}}}},
+      {"components, one switched off, values and null references",
+       {{"name", "C"}, {"components", {linker, {{"type", "TestLinker"}, {"enabled", false}}}}}},
+      {"children and their children",
+       {{"name", "P"},
+        {"children",
+         {{{"name", "A"}, {"position", {1, 0}}, {"children", {{{"name", "A1"}, {"components", {linker}}}}}},
+          {{"name", "B"}, {"active", false}}}}}},
+      {"references within the copy",
+       {{"name", "R"},
+        {"components", {{{"type", "TestLinker"}, {"fields", {{"target", "/Child"}, {"others", {"./Child", "/"}}, {"peer", "/Child"}}}}}},
+        {"children", {{{"name", "Child"}, {"components", {{{"type", "TestLinker"}}}}}}}}},
+      {"a nested template and a template field",
+       {{"name", "N"},
+        {"components", {{{"type", "TestLinker"}, {"fields", {{"spawn", "box"}}}}}},
+        {"children", {{{"template", "box"}, {"name", "Inner"}, {"position", {4, 0, 0}}}}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto t = lib->templateFromJson(c.what, tpl(c.root));
+    std::string first;
+    for (int build = 0; build < 3; ++build) {
+      LogCapture log;
+      Object* o = e.instantiate(*t);
+      ASSERT_NE(o, nullptr);
+      EXPECT_TRUE(log.texts(LogLevel::Error).empty());
+      std::string tree = treeOf(*o, *o);
+      if (build == 0) first = tree;
+      EXPECT_EQ(tree, first) << "build " << build;
+    }
+    EXPECT_NE(first.find(c.root["name"].get<std::string>() + " "), std::string::npos);
+  }
 }
 
 TEST_F(LoaderFixture, SceneFieldsValuesListsAndTemplateInstances) {

@@ -95,6 +95,17 @@ struct ComponentFields : ::testing::Test {
     eng::Log::setEcho(false);
   }
   eng::ComponentRegistry& registry() { return eng::ComponentRegistry::global(); }
+  // The objects below `root`, one per registered type in the registry's order, hold `given`.
+  void expectEachTypeHolds(eng::Object& root, const std::vector<json>& given, const std::string& what) {
+    size_t i = 0;
+    for (const std::string& name : registry().names()) {
+      eng::Object* o = root.find(name);
+      ASSERT_NE(o, nullptr) << name;
+      ASSERT_EQ(o->components().size(), 1u) << name;
+      EXPECT_EQ(fieldsOf(*registry().find(name), *o->components()[0], false), given[i]) << what << name;
+      ++i;
+    }
+  }
   eng::Engine e;
   std::shared_ptr<eng::ContentLibrary> lib;
 };
@@ -116,15 +127,39 @@ TEST_F(ComponentFields, EveryDeclaredFieldLoadsFromATemplateThatSetsIt) {
   eng::LogCapture log;
   eng::Object* root = tpl->build(e, nullptr);
   ASSERT_NE(root, nullptr) << (log.texts(eng::LogLevel::Error).empty() ? "" : log.texts(eng::LogLevel::Error)[0]);
-  size_t i = 0;
-  for (const std::string& name : registry().names()) {
-    eng::Object* o = root->find(name);
-    ASSERT_NE(o, nullptr) << name;
-    ASSERT_EQ(o->components().size(), 1u) << name;
-    EXPECT_EQ(fieldsOf(*registry().find(name), *o->components()[0], false), given[i]) << name;
-    ++i;
-  }
+  expectEachTypeHolds(*root, given, "");
   e.discard(root);
+}
+
+// A template without references is built again from what its first build read: every later
+// build holds the values the file gave, in every declared field of every type (lists, records
+// and null references among them), and makes the same objects.
+TEST_F(ComponentFields, EveryLaterBuildOfATemplateHoldsTheValuesOfTheFirst) {
+  // References are resolved anew for each build: leave them out (null) so the template replays.
+  auto unreferenced = [](auto& self, json& j) -> void {
+    if (j.is_string() && j == ".") j = nullptr;
+    if (j.is_array() || j.is_object())
+      for (auto& v : j) self(self, v);
+  };
+  json children = json::array();
+  std::vector<json> given;
+  for (const std::string& name : registry().names()) {
+    const eng::ComponentType* t = registry().find(name);
+    auto fresh = t->create();
+    given.push_back(fieldsOf(*t, *fresh, true));
+    unreferenced(unreferenced, given.back());
+    children.push_back(holding(name, given.back()));
+  }
+  auto tpl = lib->templateFromJson("fields", templateDoc({{"name", "Types"}, {"children", children}}));
+  for (int build = 0; build < 3; ++build) {
+    eng::LogCapture log;
+    eng::Object* root = tpl->build(e, nullptr);
+    ASSERT_NE(root, nullptr) << (log.texts(eng::LogLevel::Error).empty() ? "" : log.texts(eng::LogLevel::Error)[0]);
+    EXPECT_TRUE(log.texts(eng::LogLevel::Error).empty()) << "build " << build << ": " << log.texts(eng::LogLevel::Error)[0];
+    EXPECT_EQ(root->children().size(), given.size());
+    expectEachTypeHolds(*root, given, "build " + std::to_string(build) + ": ");
+    e.discard(root);
+  }
 }
 
 // Every declared field refuses a value of the wrong kind, and a field nobody declared is refused
