@@ -328,57 +328,69 @@ std::map<std::string, std::shared_ptr<const Ctrl>, std::less<>>& controllerCache
   return Context::current().state<Controllers>().byId;
 }
 
-// Writes one named field of a component through its registered visitor.
-class FieldWriter : public FieldVisitor {
+// A track's field of a component, through the type's describe: find gives the field's place
+// among the fields the describe names, write writes the field at that place. The component's
+// own describe does the writing, so a field read through a conversion gets it converted back.
+class TrackField : public FieldVisitor {
  public:
-  FieldWriter(std::string_view name, const float* lerped, const float* stepped, int width)
-      : name_(name), v_(lerped), s_(stepped), width_(width) {}
-  bool wrote = false;
+  // The place of the first field called `name` that a track of `width` values can write (a
+  // number, a bool, a vector, or a colour given three values or more); -1 when there is none.
+  static int find(Component& c, std::string_view name, int width) {
+    const ComponentType* t = c.type();
+    if (!t || !t->visit) return -1;
+    TrackField f(name, -1, nullptr, nullptr, width);
+    t->visit(c, f);
+    return f.found_;
+  }
+  // Writes the sampled values to the field at `place` (from find).
+  static void write(Component& c, int place, const float* lerped, const float* stepped, int width) {
+    TrackField w({}, place, lerped, stepped, width);
+    c.type()->visit(c, w);
+  }
 
   void field(std::string_view n, bool& b) override {
-    if (n == name_) set(b, s_[0] != 0.f);
+    if (next(n, true)) b = s_[0] != 0.f;
   }
   void field(std::string_view n, int& i) override {
-    if (n == name_) set(i, static_cast<int>(std::lround(s_[0])));
+    if (next(n, true)) i = static_cast<int>(std::lround(s_[0]));
   }
   void field(std::string_view n, float& f) override {
-    if (n == name_) set(f, v_[0]);
+    if (next(n, true)) f = v_[0];
   }
-  void field(std::string_view, std::string&) override {}
+  void field(std::string_view n, std::string&) override { next(n, false); }
   void field(std::string_view n, Vec2& p) override {
-    if (n == name_) set(p, Vec2{v_[0], width_ >= 2 ? v_[1] : p.y});
+    if (next(n, true)) p = Vec2{v_[0], width_ >= 2 ? v_[1] : p.y};
   }
   void field(std::string_view n, Vec3& p) override {
-    if (n == name_) set(p, Vec3{v_[0], width_ >= 2 ? v_[1] : p.y, width_ >= 3 ? v_[2] : p.z});
+    if (next(n, true)) p = Vec3{v_[0], width_ >= 2 ? v_[1] : p.y, width_ >= 3 ? v_[2] : p.z};
   }
   void field(std::string_view n, Color& c) override {
-    if (n == name_ && width_ >= 3) set(c, Color{v_[0], v_[1], v_[2], width_ >= 4 ? v_[3] : c.a});
+    if (next(n, width_ >= 3)) c = Color{v_[0], v_[1], v_[2], width_ >= 4 ? v_[3] : c.a};
   }
-  void field(std::string_view, TemplateRef&) override {}
-  void field(std::string_view, AssetRef&) override {}
-  void refField(std::string_view, RefBase&, const RefInfo&) override {}
-  void listField(std::string_view, ListAccess&) override {}
-  void structField(std::string_view, const std::function<void(FieldVisitor&)>&) override {}
+  void field(std::string_view n, TemplateRef&) override { next(n, false); }
+  void field(std::string_view n, AssetRef&) override { next(n, false); }
+  void refField(std::string_view n, RefBase&, const RefInfo&) override { next(n, false); }
+  void listField(std::string_view n, ListAccess&) override { next(n, false); }
+  void structField(std::string_view n, const std::function<void(FieldVisitor&)>&) override { next(n, false); }
 
  private:
-  template <class T>
-  void set(T& slot, const T& v) {
-    slot = v;
-    wrote = true;
+  TrackField(std::string_view name, int place, const float* lerped, const float* stepped, int width)
+      : name_(name), place_(place), v_(lerped), s_(stepped), width_(width) {}
+  // Counts a field; true for the one to write.
+  bool next(std::string_view n, bool writable) {
+    int at = seen_++;
+    if (place_ >= 0) return at == place_;
+    if (found_ < 0 && writable && n == name_) found_ = at;
+    return false;
   }
   std::string_view name_;
+  int place_;
   const float* v_;
   const float* s_;
   int width_;
+  int seen_ = 0;
+  int found_ = -1;
 };
-
-bool writeField(Component& c, std::string_view field, const float* lerped, const float* stepped, int width) {
-  const ComponentType* t = c.type();
-  if (!t || !t->visit) return false;
-  FieldWriter w(field, lerped, stepped, width);
-  t->visit(c, w);
-  return w.wrote;
-}
 
 void sample(const Ctrl::Track& t, float time, float lerped[4], float stepped[4]) {
   const auto& k = t.keys;
@@ -480,6 +492,8 @@ void Animator::setController(std::shared_ptr<const AnimationController> c) {
   loadTried_ = true;
   warned_.clear();
   bound_.clear();
+  boundClip_ = -1;
+  tracks_.clear();
   resetToDefaults();
 }
 
@@ -671,7 +685,7 @@ void Animator::advance(float dt) {
   const auto& clip = ctrl_->clips()[static_cast<size_t>(st.clip)];
   lastFrom_ = clip.length > 0 ? from / clip.length : 1.f;
   lastTo_ = clip.length > 0 ? to / clip.length : 1.f;
-  applyClip(clip, to);
+  applyClip(st.clip, to);
   fireEvents(clip, from, to, entered);
 }
 
@@ -731,7 +745,13 @@ Object* Animator::bind(const std::string& path) {
   return o;
 }
 
-void Animator::applyClip(const AnimationController::Clip& clip, float time) {
+void Animator::applyClip(int index, float time) {
+  const auto& clip = ctrl_->clips()[static_cast<size_t>(index)];
+  if (boundController_ != ctrl_.get() || boundClip_ != index) {
+    boundController_ = ctrl_.get();
+    boundClip_ = index;
+    tracks_.assign(clip.tracks.size(), {});
+  }
   float t = time;
   if (clip.loop && clip.length > 0) {
     t = std::fmod(time, clip.length);
@@ -739,16 +759,67 @@ void Animator::applyClip(const AnimationController::Clip& clip, float time) {
   } else {
     t = std::clamp(time, 0.f, clip.length);
   }
-  for (const auto& track : clip.tracks) applyTrack(track, t);
+  for (size_t i = 0; i < clip.tracks.size(); ++i) applyTrack(clip.tracks[i], tracks_[i], t);
 }
 
-void Animator::applyTrack(const AnimationController::Track& track, float time) {
+bool Animator::bindTarget(const AnimationController::Track& track, BoundTrack& b) {
+  if (!b.target) {
+    b = {};
+    b.target = bind(track.path);
+  }
+  Object* o = b.target.get();
+  return o && !o->destroyed();
+}
+
+void Animator::bindColor(Object& o, BoundTrack& b) {
+  using W = BoundTrack::Writes;
+  b.writes = W::Nothing;
+  b.component = nullptr;
+  if (auto* sr = o.getComponent<SpriteRenderer>()) {
+    b.writes = W::SpriteColor;
+    b.component = sr;
+    return;
+  }
+  if (auto* sh = o.getComponent<ShapeRenderer>()) {
+    b.writes = W::ShapeTint;
+    b.component = sh;
+    return;
+  }
+  for (auto& comp : o.components())
+    if (!comp->destroyMarked() && (b.field = TrackField::find(*comp, "color", 4)) >= 0) {
+      b.writes = W::Field;
+      b.component = comp.get();
+      return;
+    }
+}
+
+void Animator::bindField(const AnimationController::Track& track, Object& o, BoundTrack& b) {
+  b.writes = BoundTrack::Writes::Nothing;
+  b.component = nullptr;
+  const ComponentType* ct = ComponentRegistry::global().find(track.componentType);
+  if (!ct) return;
+  for (auto& comp : o.components()) {
+    // A plain reference inside typeid: a call there would be evaluated by typeid itself.
+    const Component& c = *comp;
+    if (!c.destroyMarked() && std::type_index(typeid(c)) == ct->type) {
+      b.component = comp.get();
+      b.field = TrackField::find(*comp, track.field, track.width);
+      if (b.field >= 0) b.writes = BoundTrack::Writes::Field;
+      return;
+    }
+  }
+}
+
+void Animator::applyTrack(const AnimationController::Track& track, BoundTrack& b, float time) {
   using P = AnimationController::Track::Property;
-  Object* o = bind(track.path);
-  if (!o || o->destroyed()) return;
+  using W = BoundTrack::Writes;
+  if (!bindTarget(track, b)) return;
+  Object* o = b.target.get();
   float v[4], s[4];
   sample(track, time, v, s);
   Transform& tr = o->transform();
+  // Colour and field tracks find their component again once the one they write is going.
+  auto componentGone = [&] { return !b.component || b.component->destroyMarked(); };
   switch (track.property) {
     case P::Position: {
       Vec3 cur = tr.localPosition();
@@ -773,36 +844,23 @@ void Animator::applyTrack(const AnimationController::Track& track, float time) {
       break;
     }
     case P::Color: {
+      if (componentGone()) bindColor(*o, b);
       Color c{v[0], v[1], v[2], v[3]};
-      if (auto* sr = o->getComponent<SpriteRenderer>()) {
-        sr->color = c;
-      } else if (auto* sh = o->getComponent<ShapeRenderer>()) {
-        sh->tint = c;
-      } else {
-        bool wrote = false;
-        for (auto& comp : o->components())
-          if (!comp->destroyMarked() && writeField(*comp, "color", v, s, 4)) {
-            wrote = true;
-            break;
-          }
-        if (!wrote && warned_.insert("color:" + track.path).second)
-          Log::warning("Animator " + ctrl_->source() + ": nothing on '" + o->name() + "' has a colour", object().name());
-      }
+      if (b.writes == W::SpriteColor)
+        static_cast<SpriteRenderer*>(b.component.get())->color = c;
+      else if (b.writes == W::ShapeTint)
+        static_cast<ShapeRenderer*>(b.component.get())->tint = c;
+      else if (b.writes == W::Field)
+        TrackField::write(*b.component, b.field, v, s, 4);
+      else if (warned_.insert("color:" + track.path).second)
+        Log::warning("Animator " + ctrl_->source() + ": nothing on '" + o->name() + "' has a colour", object().name());
       break;
     }
     case P::Field: {
-      const ComponentType* ct = ComponentRegistry::global().find(track.componentType);
-      bool wrote = false;
-      if (ct)
-        for (auto& comp : o->components()) {
-          // A plain reference inside typeid: a call there would be evaluated by typeid itself.
-          const Component& c = *comp;
-          if (!c.destroyMarked() && std::type_index(typeid(c)) == ct->type) {
-            wrote = writeField(*comp, track.field, v, s, track.width);
-            break;
-          }
-        }
-      if (!wrote && warned_.insert("field:" + track.path + ":" + track.componentType + "." + track.field).second)
+      if (componentGone()) bindField(track, *o, b);
+      if (b.writes == W::Field)
+        TrackField::write(*b.component, b.field, v, s, track.width);
+      else if (warned_.insert("field:" + track.path + ":" + track.componentType + "." + track.field).second)
         Log::warning("Animator " + ctrl_->source() + ": '" + o->name() + "' has no " + track.componentType + "." +
                          track.field + " to animate",
                      object().name());

@@ -23,7 +23,10 @@
 // "scale" (number or [x,y] / [x,y,z]), "active" (bool, stepped), "color" ([r,g,b(,a)] or
 // "#rrggbb(aa)": a sprite's colour, a shape's tint, or any registered "color" field), or
 // "<ComponentType>.<field>" for any registered float, int, bool, Vec2, Vec3 or Color field.
-// Values are interpolated linearly between keys; bools step.
+// Values are interpolated linearly between keys; bools step. A clip's tracks are bound when the
+// clip starts: each finds its object, component and field (its place in the type's describe) at
+// its first sample, and again only when that is gone; frames then write without looking anything
+// up by name. A field is written through its type's describe, so its conversion applies.
 //
 // Transitions are checked in file order ("any" ones included) before time advances; the first
 // whose conditions all hold (and whose exit time has passed, when it has one) switches state at
@@ -182,8 +185,19 @@ class Animator : public Component {
   void enterState(int state, float time);
   bool conditionsHold(const AnimationController::Transition& t) const;
   void fireEvents(const AnimationController::Clip& clip, float from, float to, bool inclusiveStart);
-  void applyClip(const AnimationController::Clip& clip, float time);
-  void applyTrack(const AnimationController::Track& track, float time);
+  // What a track of the playing clip writes: found at the track's first sample after its clip
+  // is bound, and again only once that target is gone. Frames write through it, naming nothing.
+  struct BoundTrack {
+    enum class Writes { Nothing, SpriteColor, ShapeTint, Field } writes = Writes::Nothing;
+    Ref<Object> target;
+    Ref<Component> component;  // colour and Type.field tracks
+    int field = -1;            // the field's place in the component's describe
+  };
+  void applyClip(int clip, float time);
+  void applyTrack(const AnimationController::Track& track, BoundTrack& b, float time);
+  bool bindTarget(const AnimationController::Track& track, BoundTrack& b);
+  void bindColor(Object& o, BoundTrack& b);
+  void bindField(const AnimationController::Track& track, Object& o, BoundTrack& b);
   Object* bind(const std::string& path);
 
   mutable std::shared_ptr<const AnimationController> ctrl_;
@@ -196,6 +210,9 @@ class Animator : public Component {
   bool justEntered_ = false;
   bool activatedOnce_ = false;
   std::map<std::string, Ref<Object>, std::less<>> bound_;
+  const AnimationController* boundController_ = nullptr;
+  int boundClip_ = -1;
+  std::vector<BoundTrack> tracks_;  // of boundClip_, one a track
 };
 
 // Registers Animator and ParticleSystem. Safe to call more than once.

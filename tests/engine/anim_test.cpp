@@ -216,6 +216,39 @@ TEST(AnimatorClips, TracksMoveChildrenAndFields) {
   EXPECT_NEAR(r.body->transform().localPosition().y, 2.f, 1e-5f) << "a clip played once holds its last key";
 }
 
+// A clip's tracks are bound to what they write when the clip starts; a target that goes
+// (destroyed, or not there yet) is looked for again, so the track writes whatever stands there now.
+TEST(AnimatorClips, TracksFindWhatTheyWriteAgainOnceItIsGone) {
+  Rig r;
+  r.anim->setTrigger("kick");
+  r.frames(15);
+  ASSERT_NEAR(r.probe->glow, 0.5f, 0.05f);
+  ASSERT_EQ(r.bodySprite->color, (Color{1, 0, 0, 1}));
+
+  // Both the child and the field's component replaced while the clip plays.
+  r.e.destroy(r.body);
+  r.e.destroy(r.probe);
+  r.frames(1);
+  Object* body = r.e.createObject("Body", r.root);
+  auto* sprite = body->addComponent<SpriteRenderer>();
+  auto* probe = r.root->addComponent<AnimEventProbe>();
+  r.frames(5);
+  EXPECT_GT(body->transform().localPosition().y, 1.2f) << "the new Body moves on with the clip";
+  EXPECT_EQ(sprite->color, (Color{1, 0, 0, 1})) << "and takes the colour";
+  EXPECT_GT(probe->glow, 0.6f) << "the new component's field is written";
+
+  // A colour track on an object with nothing coloured warns once, and writes once it has something.
+  LogCapture log;
+  r.e.destroy(sprite);
+  r.anim->setTrigger("kick");  // starts the clip over
+  r.frames(3);
+  EXPECT_EQ(log.texts(LogLevel::Warning).size(), 1u);
+  auto* late = body->addComponent<SpriteRenderer>();
+  r.frames(1);
+  EXPECT_EQ(late->color, (Color{1, 0, 0, 1}));
+  EXPECT_EQ(log.texts(LogLevel::Warning).size(), 1u);
+}
+
 TEST(AnimatorEvents, CallNamedOperationsOnTheAnimatorsObject) {
   Rig r;
   r.anim->setTrigger("kick");
