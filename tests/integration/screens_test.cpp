@@ -239,10 +239,10 @@ TEST_P(Screens, RealScreensDrawSanePictures) {
   }
 }
 
-// The painter leaves out what later opaque pieces hide and copies opaque insides unblended: a
-// played level (the camera following, the character turning, dust, counters changing) and the
-// title, drawn frame after frame by one painter doing that and one drawing everything in full,
-// give the same pixels in every frame.
+// The painter leaves out what later opaque pieces hide, copies opaque insides unblended and turns
+// copies itself: a played level (the camera following, the character turning, dust, counters
+// changing) and the title, drawn frame after frame by one painter doing that and one drawing
+// everything in full through SDL, give the same pixels in every frame.
 TEST(Painter, LeavingOutHiddenPiecesChangesNoPixel) {
   const int w = 1080, h = 1920;
   eng::Log::setEcho(false);
@@ -264,6 +264,7 @@ TEST(Painter, LeavingOutHiddenPiecesChangesNoPixel) {
     ASSERT_TRUE(skipping.r && full.r);
     eng::Painter a(skipping.r.get()), b(full.r.get());
     b.setSkipHidden(false);
+    b.setOwnTurns(false);
     int differing = 0, firstDiffering = -1;
     for (int frame = 0; frame < 200; ++frame) {
       if (level >= 0 && frame == 2) e.input().queueTap("MenuButton");

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "engine/platform/sdl/fonts.h"
 #include "engine/platform/sdl/input_map.h"
 #include "engine/platform/sdl/painter.h"
+#include "engine/platform/sdl/turned_copy.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/render/assets.h"
 #include "engine/render/render.h"
@@ -262,6 +264,76 @@ TEST(Painter, TexturedShapesCoverEveryInsidePixel) {
     EXPECT_GT(covered, 1000) << c.what;
     EXPECT_EQ(holes, 0) << c.what << ": background shows through inside the shape";
   }
+}
+
+// The copier's turned copies against SDL's own, pixel for pixel, over a busy background: art
+// scaled up and down or kept at its size, a part of it, angles of every quarter and near a
+// straight one, every flip, tints and see-through, partly or wholly off the target, clipped.
+TEST(TurnedCopier, DrawsWhatSdlDraws) {
+  const int w = 320, h = 240;
+  struct Target {
+    SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)};
+    std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> r{SDL_CreateSoftwareRenderer(surface.get()), SDL_DestroyRenderer};
+  };
+  Target sdl, ours;
+  ASSERT_TRUE(sdl.r && ours.r);
+  // Art with soft, see-through and opaque parts and no two neighbours alike.
+  SurfacePtr art(SDL_CreateRGBSurfaceWithFormat(0, 61, 43, 32, SDL_PIXELFORMAT_ARGB8888));
+  for (int y = 0; y < art->h; ++y)
+    for (int x = 0; x < art->w; ++x) {
+      uint32_t a = x < 4 || y < 3 ? 0 : (x * 37 + y * 11) % 3 == 0 ? 255 : (x * 13 + y * 29) & 0xFF;
+      static_cast<uint32_t*>(art->pixels)[y * art->pitch / 4 + x] = a << 24 | uint32_t(x * 7 & 0xFF) << 16 |
+                                                                    uint32_t(y * 5 & 0xFF) << 8 | uint32_t(x * y & 0xFF);
+    }
+  TexturePtr texSdl = makeTexture(sdl.r.get(), art.get()), texOurs = makeTexture(ours.r.get(), art.get());
+  ASSERT_TRUE(texSdl && texOurs);
+  TurnedCopier copier(ours.r.get());
+  ASSERT_TRUE(copier.active());
+  struct Case {
+    const char* what;
+    SDL_Rect src;
+    SDL_FRect dst;
+  };
+  const Case cases[] = {
+      {"art at its size", {0, 0, 61, 43}, {100, 80, 61, 43}},
+      {"scaled up, fractional corner", {0, 0, 61, 43}, {90.7f, 60.2f, 140.6f, 97.3f}},
+      {"scaled down", {0, 0, 61, 43}, {150.3f, 100.9f, 29.5f, 21.2f}},
+      {"a part of it", {10, 5, 30, 30}, {60.5f, 50.5f, 75.f, 75.f}},
+      {"a part at its size", {10, 5, 30, 30}, {60.f, 50.f, 30.f, 30.f}},
+      {"off the left and top", {0, 0, 61, 43}, {-60.4f, -40.6f, 150.f, 110.f}},
+      {"off the right and bottom", {0, 0, 61, 43}, {260.2f, 200.8f, 122.f, 86.f}},
+      {"wholly off", {0, 0, 61, 43}, {400.f, 300.f, 61.f, 43.f}},
+  };
+  const double angles[] = {33.25, -71.5, 0.02, -0.013, 89.99, 147.0, -120.7, 200.4, 90.0};
+  const SDL_RendererFlip flips[] = {SDL_FLIP_NONE, SDL_FLIP_HORIZONTAL, SDL_FLIP_VERTICAL,
+                                    static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL)};
+  const SDL_Color tints[] = {{255, 255, 255, 255}, {200, 90, 255, 128}};
+  const SDL_Rect clip{40, 30, 200, 150};
+  for (const Case& c : cases)
+    for (double angle : angles)
+      for (SDL_RendererFlip flip : flips)
+        for (const SDL_Color& tint : tints)
+          for (bool clipped : {false, true}) {
+            for (Target* t : {&sdl, &ours}) {
+              auto* px = static_cast<uint32_t*>(t->surface->pixels);
+              for (int i = 0; i < w * h; ++i) px[i] = 0xFF000000u | (uint32_t(i) * 2654435761u >> 8);
+              SDL_RenderSetClipRect(t->r.get(), clipped ? &clip : nullptr);
+            }
+            for (SDL_Texture* tex : {texSdl.get(), texOurs.get()}) {
+              SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
+              SDL_SetTextureAlphaMod(tex, tint.a);
+            }
+            SDL_RenderCopyExF(sdl.r.get(), texSdl.get(), &c.src, &c.dst, angle, nullptr, flip);
+            // Quarter turns are left to SDL (its own exact path); everything else is the copier's.
+            bool own = copier.copy(texOurs.get(), art.get(), c.src, c.dst, angle, flip);
+            EXPECT_EQ(own, angle != 90.0) << c.what << ", angle " << angle;
+            if (!own) SDL_RenderCopyExF(ours.r.get(), texOurs.get(), &c.src, &c.dst, angle, nullptr, flip);
+            SDL_RenderFlush(sdl.r.get());
+            SDL_RenderFlush(ours.r.get());
+            ASSERT_EQ(std::memcmp(sdl.surface->pixels, ours.surface->pixels, size_t(sdl.surface->pitch) * h), 0)
+                << c.what << ", angle " << angle << ", flip " << flip << ", tint alpha " << int(tint.a)
+                << (clipped ? ", clipped" : "");
+          }
 }
 
 TEST(Fonts, ChainCoversLatinJapaneseAndChinese) {

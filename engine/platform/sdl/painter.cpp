@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/platform/sdl/fonts.h"
+#include "engine/platform/sdl/turned_copy.h"
 #include "engine/render/assets.h"
 #include "engine/render/render.h"
 #include "engine/ui/layout.h"
@@ -189,7 +190,8 @@ SDL_Rect opaqueRect(SDL_Texture* t) {
   return {l, top, w - l - r, h - top - b};
 }
 
-Painter::Painter(SDL_Renderer* renderer, bool stillPicture) : r_(renderer), stillPicture_(stillPicture) {
+Painter::Painter(SDL_Renderer* renderer, bool stillPicture)
+    : r_(renderer), stillPicture_(stillPicture), turner_(std::make_unique<TurnedCopier>(renderer)) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(r_, &info) == 0) {
     if (info.max_texture_width > 0) maxExactW_ = std::min(maxExactW_, info.max_texture_width);
@@ -220,7 +222,9 @@ const Painter::ArtFile* Painter::artFile(const std::string& id) {
   return it->second.found ? &it->second : nullptr;
 }
 
-TexturePtr Painter::rasterise(const std::string& id, const ArtFile& f, int w, int h) {
+// The art's pixels at about w x h (SVG; other pictures at their own size), in the format its
+// texture is made in.
+SurfacePtr Painter::rasterise(const std::string& id, const ArtFile& f, int w, int h) {
   SurfacePtr s;
   if (f.svg) {
     if (SDL_RWops* rw = SDL_RWFromFile(f.path.c_str(), "rb")) {
@@ -231,9 +235,9 @@ TexturePtr Painter::rasterise(const std::string& id, const ArtFile& f, int w, in
     s.reset(IMG_Load(f.path.c_str()));
   }
   if (!s && warned_.insert(id).second) Log::warning("Art " + id + ": cannot read " + f.path.string() + ": " + IMG_GetError());
-  TexturePtr t = makeTexture(r_, s.get());
-  if (s && !t && warned_.insert(id).second) Log::warning("Art " + id + ": the renderer refused it: " + SDL_GetError());
-  return t;
+  if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888)
+    if (SurfacePtr converted{SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_ARGB8888, 0)}) s = std::move(converted);
+  return s;
 }
 
 // Art at exactly w x h pixels, stretched as the sprite stretches it: rasterised big enough in
@@ -275,8 +279,28 @@ SDL_Texture* Painter::art(const std::string& id, Vec2 pixels) {
     w = std::max(1, static_cast<int>(std::lround(nat.x * kb)));
     h = std::max(1, static_cast<int>(std::lround(nat.y * kb)));
   }
-  if (auto it = art_.find(std::tuple<std::string_view, int>(id, bucket)); it != art_.end()) return it->second.get();
-  return art_.emplace(std::tuple<std::string, int>(id, bucket), rasterise(id, *f, w, h)).first->second.get();
+  if (auto it = art_.find(std::tuple<std::string_view, int>(id, bucket)); it != art_.end()) return it->second.texture.get();
+  SurfacePtr s = rasterise(id, *f, w, h);
+  TexturePtr t = makeTexture(r_, s.get());
+  if (s && !t && warned_.insert(id).second) Log::warning("Art " + id + ": the renderer refused it: " + SDL_GetError());
+  auto it = art_.emplace(std::tuple<std::string, int>(id, bucket), ArtEntry{std::move(t), w, h}).first;
+  if (SDL_Texture* tex = it->second.texture.get()) artOf_.emplace(tex, it);
+  return it->second.texture.get();
+}
+
+// The pixels of art drawn turned, rasterised again the first time (the same pixels as its
+// texture's); null for textures that are not art.
+const SDL_Surface* Painter::pixelsOf(SDL_Texture* texture) {
+  auto found = artOf_.find(texture);
+  if (found == artOf_.end()) return nullptr;
+  ArtEntry& e = found->second->second;
+  if (!e.pixelsTried) {
+    e.pixelsTried = true;
+    const std::string& id = std::get<0>(found->second->first);
+    if (const ArtFile* f = artFile(id)) e.pixels = rasterise(id, *f, e.w, e.h);
+    if (e.pixels && sizeOf(texture) != std::pair{e.pixels->w, e.pixels->h}) e.pixels.reset();
+  }
+  return e.pixels.get();
 }
 
 // Art drawn straight at a size it keeps is rasterised at exactly that size, so that the copy
@@ -511,7 +535,8 @@ void Painter::drawCopy(const QuadCopy& q) {
         SDL_RenderCopyEx(r_, q.tex, &q.src, &q.dst, 0.0, nullptr, q.flip);
       break;
     case QuadCopy::Rotated:
-      SDL_RenderCopyExF(r_, q.tex, &q.src, &q.dstF, q.angle, nullptr, q.flip);
+      if (!ownTurns_ || !turner_->active() || !turner_->copy(q.tex, pixelsOf(q.tex), q.src, q.dstF, q.angle, q.flip))
+        SDL_RenderCopyExF(r_, q.tex, &q.src, &q.dstF, q.angle, nullptr, q.flip);
       break;
   }
 }
@@ -647,6 +672,7 @@ void Painter::drawLooseTriangles(SDL_Texture* tex) {
 void Painter::drawFrame(Engine& engine, int w, int h, bool collect) {
   if (w <= 0 || h <= 0) return;
   ++frame_;
+  turner_->nextFrame();
   targetW_ = w;
   targetH_ = h;
   // Covers are worked out in target pixels; a renderer that scales them rounds differently.

@@ -28,6 +28,8 @@
 
 namespace eng {
 
+class TurnedCopier;
+
 struct UiDrawItem;
 struct WorldDrawItem;
 
@@ -62,6 +64,9 @@ class Painter {
   // copied without blending, on a target the renderer does not scale; the picture is the same
   // to the bit either way (tests draw both and compare).
   void setSkipHidden(bool on) { skipHidden_ = on; }
+  // On (the default), turned copies on the software renderer are worked out by a TurnedCopier
+  // instead of SDL (the same pixels, only the part on the target, the scaled art kept).
+  void setOwnTurns(bool on) { ownTurns_ = on; }
 
   // A texture of the art for an asset id, rasterised for about `pixels` on screen; null (with a
   // warning once) when the file is missing or unreadable. Owned by the painter.
@@ -117,7 +122,7 @@ class Painter {
     Vec2 natural;
   };
   const ArtFile* artFile(const std::string& id);
-  TexturePtr rasterise(const std::string& id, const ArtFile& file, int w, int h);
+  SurfacePtr rasterise(const std::string& id, const ArtFile& file, int w, int h);
   SDL_Texture* exactArt(const std::string& id, int w, int h);
   TexturePtr rasteriseExact(const std::string& id, const ArtFile& file, int w, int h);
   bool drawQuad(SDL_Texture* texture, const SDL_Vertex* six);
@@ -149,7 +154,18 @@ class Painter {
   int maxExactW_ = 4096, maxExactH_ = 4096;  // exact-size art at most, and what the renderer holds
   std::map<ExactKey, ExactEntry, KeyLess> exact_;
   int targetW_ = 0, targetH_ = 0;
-  std::map<std::tuple<std::string, int>, TexturePtr, KeyLess> art_;
+  struct ArtEntry {
+    TexturePtr texture;
+    int w = 0, h = 0;   // the size it was rasterised for
+    SurfacePtr pixels;  // kept once it is drawn turned by the TurnedCopier
+    bool pixelsTried = false;
+  };
+  using ArtMap = std::map<std::tuple<std::string, int>, ArtEntry, KeyLess>;
+  ArtMap art_;
+  std::map<SDL_Texture*, ArtMap::iterator> artOf_;
+  const SDL_Surface* pixelsOf(SDL_Texture* texture);
+  std::unique_ptr<TurnedCopier> turner_;
+  bool ownTurns_ = true;
   std::set<std::string> warned_;
   struct TextEntry {
     TexturePtr texture;
