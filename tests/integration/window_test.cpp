@@ -288,7 +288,7 @@ TEST(TurnedCopier, DrawsWhatSdlDraws) {
   TexturePtr texSdl = makeTexture(sdl.r.get(), art.get()), texOurs = makeTexture(ours.r.get(), art.get());
   ASSERT_TRUE(texSdl && texOurs);
   TurnedCopier copier(ours.r.get());
-  ASSERT_TRUE(copier.active());
+  if (!copier.active()) GTEST_SKIP() << "the copier follows SDL 2.26's software renderer only";
   struct Case {
     const char* what;
     SDL_Rect src;

@@ -88,8 +88,12 @@ void turnPart(const SDL_Surface* src, const Part& part, const Turn& t, SDL_FPoin
 }  // namespace
 
 TurnedCopier::TurnedCopier(SDL_Renderer* renderer) : r_(renderer) {
+  // The steps are those of SDL 2.26's software renderer; another version turns its own way.
+  SDL_version v{};
+  SDL_GetVersion(&v);
   SDL_RendererInfo info{};
-  software_ = SDL_GetRendererInfo(r_, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0;
+  software_ = v.major == 2 && v.minor == 26 && SDL_GetRendererInfo(r_, &info) == 0 && info.name &&
+              std::strcmp(info.name, "software") == 0;
 }
 
 void TurnedCopier::nextFrame() {

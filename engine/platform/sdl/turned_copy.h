@@ -5,7 +5,7 @@
 // spinning sprite keeps its size), only the part of the turned picture that lands on the target
 // is worked out, and nothing is allocated in a steady frame.
 //
-// The steps follow SDL 2's software renderer (SW_RenderCopyEx and SDLgfx_rotateSurface): the
+// The steps follow SDL 2.26's software renderer (SW_RenderCopyEx and SDLgfx_rotateSurface): the
 // scaled art is SDL's own SDL_SoftStretchLinear, the blend is SDL's own blit; only the turn is
 // done here, in the same fixed-point arithmetic. Tests draw both ways and compare every pixel.
 
@@ -23,7 +23,8 @@ class TurnedCopier {
   // The renderer must outlive the copier.
   explicit TurnedCopier(SDL_Renderer* renderer);
 
-  // Whether the renderer is SDL's software one (others turn copies their own way).
+  // Whether the renderer is SDL 2.26's software one (others turn copies their own way, and
+  // copy() leaves them to SDL).
   bool active() const { return software_; }
 
   // Draws what SDL_RenderCopyExF(renderer, texture, &src, &dst, angle, nullptr, flip) draws, with
