@@ -3,6 +3,8 @@
 // and BM_FrameLevel (the whole "Main" frame of a level being played, the character kicked into
 // a leap every 0.66 s) with BM_StepLevelBareBox2D (only Box2D's step of that same world, at the
 // 5/6 physics steps a 1/60 s frame makes on average); BM_FrameLevel reports the ratio itself.
+// BM_AnimateTracks (an animator's clip moving and sizing 16 children) reports itself against
+// BM_AnimateByHand (the same values written by code).
 // A scenario that did not run as meant (no scene, refused taps, nothing moving) fails the program.
 
 #include <box2d/box2d.h>
@@ -11,6 +13,8 @@
 
 #include "bench/alloc_count.h"
 #include "bench/play.h"
+#include "engine/anim/animator.h"
+#include "engine/render/render.h"
 #include "engine/io/scene_loader.h"
 #include "engine/physics/physics.h"
 
@@ -133,6 +137,90 @@ void BM_InstantiateTemplate100(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_InstantiateTemplate100);
+
+// 16 children of one animated object, each with a sprite; a looping clip moves each child
+// (a transform track) and sizes its sprite (a Type.field track).
+constexpr int kAnimated = 16;
+
+struct AnimatedRow {
+  eng::Engine e;
+  eng::Object* root = nullptr;
+  std::vector<eng::SpriteRenderer*> sprites;
+  AnimatedRow() {
+    eng::registerRenderComponents();
+    eng::registerAnimComponents();
+    root = e.createObject("row");
+    for (int i = 0; i < kAnimated; ++i)
+      sprites.push_back(e.createObject("c" + std::to_string(i), root)->addComponent<eng::SpriteRenderer>());
+  }
+  static float y(float t) { return t < 0.5f ? 4.f * t : 4.f * (1.f - t); }  // the clip's keys: 0, 2, 0
+  // Fails the benchmark unless the children stand where the clip puts them at `t`.
+  bool check(benchmark::State& st, float t) const {
+    for (auto* s : sprites)
+      if (std::abs(s->transform().localPosition().y - y(t)) > 1e-3f || std::abs(s->size.x - 1.f - y(t)) > 1e-3f) {
+        bench::fail(st, "the children are not where the clip puts them");
+        return false;
+      }
+    return true;
+  }
+};
+
+std::string rowController() {
+  nlohmann::json tracks = nlohmann::json::array();
+  auto keys = [](nlohmann::json a, nlohmann::json b) {
+    return nlohmann::json::array({{{"time", 0}, {"value", a}}, {{"time", 0.5}, {"value", b}}, {{"time", 1}, {"value", a}}});
+  };
+  for (int i = 0; i < kAnimated; ++i) {
+    std::string path = "c" + std::to_string(i);
+    tracks.push_back({{"path", path}, {"property", "position"}, {"keys", keys({0, 0}, {0, 2})}});
+    tracks.push_back({{"path", path}, {"property", "SpriteRenderer.size"}, {"keys", keys({1, 1}, {3, 3})}});
+  }
+  nlohmann::json c = {{"version", 1},
+                      {"states", {{{"name", "Bob"}, {"clip", "bob"}}}},
+                      {"clips", {{"bob", {{"loop", true}, {"length", 1}, {"tracks", tracks}}}}}};
+  return c.dump();
+}
+
+// Frames count in whole 1/64 s, so the clip's time is exact at every frame.
+constexpr float kAnimFrame = 1.f / 64.f;
+
+void BM_AnimateByHand(benchmark::State& st) {
+  AnimatedRow row;
+  int frame = 0;
+  auto t0 = bench::Clock::now();
+  for (auto _ : st) {
+    ++frame;
+    float t = static_cast<float>(frame % 64) * kAnimFrame;
+    float h = AnimatedRow::y(t);
+    for (auto* s : row.sprites) {
+      s->transform().setLocalPosition({0, h, s->transform().localPosition().z});
+      s->size = {1 + h, 1 + h};
+    }
+    row.e.frame(kAnimFrame);
+  }
+  bench::g_seconds["by_hand"] = bench::since(t0) / static_cast<double>(st.iterations());
+  row.check(st, static_cast<float>(frame % 64) * kAnimFrame);
+}
+BENCHMARK(BM_AnimateByHand);
+
+void BM_AnimateTracks(benchmark::State& st) {
+  AnimatedRow row;
+  std::string error;
+  auto ctrl = eng::AnimationController::parse(rowController(), "bench", error);
+  if (!ctrl) return bench::fail(st, error);
+  auto* anim = row.root->addComponent<eng::Animator>();
+  anim->setController(ctrl);
+  int frame = 0;
+  auto t0 = bench::Clock::now();
+  for (auto _ : st) {
+    ++frame;
+    row.e.frame(kAnimFrame);
+  }
+  double seconds = bench::since(t0) / static_cast<double>(st.iterations());
+  if (!row.check(st, static_cast<float>(frame % 64) * kAnimFrame)) return;
+  bench::reportRatio(st, "vs_by_hand", "by_hand", seconds);
+}
+BENCHMARK(BM_AnimateTracks);
 
 }  // namespace
 
