@@ -10,12 +10,14 @@
 
 #include "engine/core/log.h"
 #include "engine/io/settings_store.h"
+#include "fuzz/memory_vfs.h"
 
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fs::path dir = [] {
     eng::Log::setEcho(false);
+    veggo::fuzz::MemoryVfs::install();
     // In memory where the system has such a folder: the bytes are what is fuzzed, not the disk,
     // and a disk's syncs would make most of the time.
     std::error_code shm;
@@ -32,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } removeAtExit;
   std::error_code ec;
   for (auto& e : fs::directory_iterator(dir, ec)) fs::remove_all(e.path(), ec);
+  veggo::fuzz::MemoryVfs::reset();
   const fs::path file = dir / "settings.db";
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   int before = -1;
