@@ -71,13 +71,12 @@ class MemoryVfs {
     bool mainDb = false;
     bool dirty = false;
     int open = 0;
-    int shmUsers = 0;
     std::vector<std::unique_ptr<char[]>> shm;
   };
   struct Handle {
     sqlite3_file base;
     File* file;
-    std::string* name;  // key in files(), owned by the map entry's key copy below
+    const std::string* name;  // the file's key in files() (map keys stay put)
   };
 
   static std::map<std::string, std::unique_ptr<File>>& files() {
@@ -145,7 +144,7 @@ class MemoryVfs {
     }
     auto* h = reinterpret_cast<Handle*>(f);
     h->file = it->second.get();
-    h->name = const_cast<std::string*>(&it->first);
+    h->name = &it->first;
     ++h->file->open;
     if (outFlags) *outFlags = flags;
     f->pMethods = &kMethods;
@@ -227,7 +226,6 @@ class MemoryVfs {
   }
   static int shmMap(sqlite3_file* f, int region, int size, int extend, void volatile** p) {
     File& file = of(f);
-    if (file.shmUsers == 0) ++file.shmUsers;
     if (static_cast<size_t>(region) >= file.shm.size()) {
       if (!extend) {
         *p = nullptr;
@@ -244,9 +242,7 @@ class MemoryVfs {
     return SQLITE_OK;
   }
   static int shmUnmap(sqlite3_file* f, int) {
-    File& file = of(f);
-    file.shm.clear();
-    file.shmUsers = 0;
+    of(f).shm.clear();  // one connection per file here
     return SQLITE_OK;
   }
 
