@@ -448,21 +448,25 @@ constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
 [[noreturn]] void trunk(Sim& s, Shared& sh, const Limits& lim, const std::vector<Candidate>& cands, SegResult* out,
                         Held& held, int ready) {
   std::vector<std::pair<size_t, pid_t>> kids;
-  auto finish = [&]() {
-    std::vector<bool> reaped(kids.size(), false);
-    for (size_t j = 0; j < kids.size(); ++j) {
-      auto [k, pid] = kids[j];
-      while (!__atomic_load_n(&held.done[k], __ATOMIC_ACQUIRE)) {
-        int st = 0;
-        if (waitpid(pid, &st, WNOHANG) == pid) {  // died without a result
-          reaped[j] = true;
-          loseProcess(sh);
-          break;
-        }
-        timespec ts{0, 20'000'000};
-        syscall(SYS_futex, &held.done[k], FUTEX_WAIT, 0, &ts, nullptr, 0);
+  std::vector<bool> reaped;  // by kids' index: ended and waited for already
+  // Waits for the result of kids[j]; a process that ended without one makes the search lost.
+  auto awaitResult = [&](size_t j) {
+    auto [k, pid] = kids[j];
+    while (!__atomic_load_n(&held.done[k], __ATOMIC_ACQUIRE)) {
+      int st = 0;
+      if (waitpid(pid, &st, WNOHANG) == pid) {
+        reaped[j] = true;
+        // A copy with nothing to go on with ends as soon as its result is in.
+        if (!__atomic_load_n(&held.done[k], __ATOMIC_ACQUIRE) || !WIFEXITED(st)) loseProcess(sh);
+        return;
       }
+      timespec ts{0, 20'000'000};
+      syscall(SYS_futex, &held.done[k], FUTEX_WAIT, 0, &ts, nullptr, 0);
     }
+  };
+  auto finish = [&]() {
+    for (size_t j = 0; j < kids.size(); ++j)
+      if (!reaped[j]) awaitResult(j);
     char byte = 1;
     ssize_t w = write(ready, &byte, 1);
     (void)w;
@@ -501,6 +505,13 @@ constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
     for (size_t k = 0; k < cands.size(); ++k) {
       if (!open[k] || cands[k].air != rel || beaten(sh, static_cast<int>(k))) continue;
       open[k] = false;
+      // Landed already (the tap would be a ground kick, which another candidate covers): the
+      // copy would end at once on what the trunk sees now, so it is not made.
+      if (BottleControl* b = bottle(); b && (!b->isInAir || b->count != 0 || !canTap(*s.e, "KickButton"))) {
+        record(s, sh, finishSeg(s, SegKind::Invalid), out[k], static_cast<int>(k));
+        held.done[k] = 1;
+        continue;
+      }
       const bool extra = borrowSlot();
       std::fflush(stdout);
       pid_t pid = forkChild();
@@ -510,6 +521,12 @@ constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
         SegResult r = fly(s, f, i);
         record(s, sh, r, out[k], static_cast<int>(k));
         if (extra) returnSlot();
+        // Only a copy standing in a landing can be told to go on; the others end now, so the
+        // trunk's next writes find pages no copy shares any more.
+        if (r.kind != SegKind::Settled) {
+          setAndWake(&held.done[k], 1);
+          _exit(kNobodyWent);
+        }
         __atomic_store_n(&held.waiting[k], 1, __ATOMIC_RELEASE);
         setAndWake(&held.done[k], 1);
         // Waits for the word; a trunk that went away (the tool was killed) ends the wait too.
@@ -530,19 +547,9 @@ constexpr int kNobodyWent = 100;  // trunk exit code when no candidate went on
         continue;
       }
       kids.push_back({k, pid});
+      reaped.push_back(false);
       // Without a borrowed core the trunk lends its own and waits.
-      if (!extra) {
-        while (!__atomic_load_n(&held.done[k], __ATOMIC_ACQUIRE)) {
-          int st = 0;
-          if (waitpid(pid, &st, WNOHANG) == pid) {
-            kids.pop_back();
-            loseProcess(sh);
-            break;
-          }
-          timespec ts{0, 20'000'000};
-          syscall(SYS_futex, &held.done[k], FUTEX_WAIT, 0, &ts, nullptr, 0);
-        }
-      }
+      if (!extra) awaitResult(kids.size() - 1);
     }
     if (mineDone && rel >= lastAir) break;
     // Stop early only when every candidate still to play comes after the win already kept.
