@@ -323,6 +323,9 @@ struct SettingsStore::Impl {
     if (int rc = queryOne(db, "SELECT count(*) FROM sqlite_master", &objects); rc != SQLITE_OK)
       return fromCode(rc);
     if (appId == 0 && version == 0 && objects == 0) {
+      // Empty, but its header came from the disk: one SQLite cannot build on would take the
+      // schema and the run's writes, and fail the check at the next start with all of them.
+      if (OpenResult r = checkIntegrity(); r.kind != OpenResult::Kind::Ok) return r;
       if (int rc = createSchema(); rc != SQLITE_OK) return fromCode(rc);
       return {};
     }
@@ -334,8 +337,12 @@ struct SettingsStore::Impl {
     bool columns = hasOurColumns(db, &rc);
     if (rc != SQLITE_OK) return fromCode(rc);
     if (!columns) return brokenFile("unknown schema");
+    return checkIntegrity();
+  }
+
+  OpenResult checkIntegrity() {
     std::string check;
-    if (rc = queryOne(db, "PRAGMA integrity_check", nullptr, &check); rc != SQLITE_OK) return fromCode(rc);
+    if (int rc = queryOne(db, "PRAGMA integrity_check", nullptr, &check); rc != SQLITE_OK) return fromCode(rc);
     if (check != "ok") return brokenFile("failed the integrity check");
     return {};
   }
