@@ -2,9 +2,11 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/trace.h"
 #include "game/base/GameContext.h"
 #include "game/base/SingletonComponent.h"
 #include "game/base/UI.h"
+#include "game/flow/ScreenTracer.h"
 
 using namespace eng;
 using namespace veggo;
@@ -107,4 +109,59 @@ TEST_F(FlowFixture, PreLoadLoadsMainOnItsFirstFrame) {
   g->addComponent<GamePlayControl>();
   EXPECT_EQ(e.targetFrameRate(), 60);
   EXPECT_EQ(GamePlayControl::Instance.get(), g->getComponent<GamePlayControl>());
+}
+
+// The screen lines the level tools and the replay checks read: every root's state after a scene
+// load, then one line per show or hide of a root and none for other objects. A traced scene
+// without the screens (the title) traces none and plays on.
+TEST_F(FlowFixture, ScreenRootsAreTracedAfterEachLoadAndAtEachShowOrHide) {
+  nlohmann::json lines = nlohmann::json::array();
+  struct SinkGone {
+    ~SinkGone() { Trace::setSink(nullptr); }
+  } sinkGone;
+  Trace::setSink([&](const std::string& type, nlohmann::json j) {
+    j["type"] = type;
+    lines.push_back(std::move(j));
+  });
+  e.addSubsystem<ScreenTracer>(e);
+  const char* names[] = {"menu", "inGame", "levelComplete", "levelFail", "continueLevel", "title"};
+  std::vector<Object*> roots;
+  e.setSceneBuilder([&](Engine& en, const std::string& n) {
+    en.createObject("plain");
+    if (n != "Main") return true;
+    roots.clear();
+    for (auto* name : names) roots.push_back(en.createObject(name));
+    roots[2]->setActive(false);
+    Object* o = en.constructObject("UI");
+    auto* u = o->addComponent<UI>();
+    u->menu = roots[0];
+    u->inGame = roots[1];
+    u->levelComplete = roots[2];
+    u->levelFail = roots[3];
+    u->continueLevel = roots[4];
+    u->title = roots[5];
+    en.finishConstruction(o);
+    return true;
+  });
+  auto screen = [](const char* root, bool shown) {
+    return nlohmann::json{{"type", "screen"}, {"root", root}, {"shown", shown}};
+  };
+
+  ASSERT_TRUE(e.loadSceneNow("Start"));
+  e.findByName("plain")->setActive(false);
+  e.frame(1 / 60.f);
+  EXPECT_EQ(lines, nlohmann::json::parse(R"([{"type": "scene", "name": "Start"}])"));
+
+  lines.clear();
+  ASSERT_TRUE(e.loadSceneNow("Main"));
+  nlohmann::json afterLoad = nlohmann::json::array({{{"type", "scene"}, {"name", "Main"}}});
+  for (auto* name : names) afterLoad.push_back(screen(name, std::string(name) != "levelComplete"));
+  EXPECT_EQ(lines, afterLoad);
+
+  lines.clear();
+  roots[2]->setActive(true);
+  e.findByName("plain")->setActive(false);
+  roots[0]->setActive(false);
+  e.frame(1 / 60.f);
+  EXPECT_EQ(lines, nlohmann::json::array({screen("levelComplete", true), screen("menu", false)}));
 }
