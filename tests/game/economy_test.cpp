@@ -570,6 +570,37 @@ TEST(LocalTimeText, EachLanguageWritesItsPatternAndReadsItBack) {
     EXPECT_FALSE(ParseLocalTime(bad, DisplayLanguage::English)) << bad;
 }
 
+// The skin bonus's tap time is kept as local text; a restart reads it back to resume the
+// cool-down, so every real time must come back whole: midnight and noon of the 12-hour clock, the
+// last hour, the 31st, January, and a summer time where the clocks go forward.
+TEST(LocalTimeText, TimesAtTheEdgesOfTheDayAndYearReadBackInEveryLanguage) {
+  const char* oldTz = getenv("TZ");
+  std::string keptTz = oldTz ? oldTz : "";
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);  // a zone with summer time, without tzdata
+  tzset();
+  struct Case {
+    const char* name;
+    int y, mo, d, h, mi, s;
+  } cases[] = {{"new year's midnight", 2021, 1, 1, 0, 0, 0},
+               {"the last second of the year", 2021, 12, 31, 23, 59, 59},
+               {"noon in summer time", 2021, 7, 15, 12, 30, 0},
+               {"an afternoon on the 31st", 2022, 10, 31, 13, 5, 9},
+               {"a leap day", 2024, 2, 29, 23, 0, 1}};
+  for (const Case& c : cases) {
+    auto t = localTime(c.y, c.mo, c.d, c.h, c.mi, c.s);
+    for (DisplayLanguage lang : {DisplayLanguage::Japanese, DisplayLanguage::Chinese, DisplayLanguage::English}) {
+      std::string text = FormatLocalTime(t, lang);
+      EXPECT_EQ(ParseLocalTime(text, lang), t) << c.name << ": " << text;
+    }
+  }
+  EXPECT_EQ(FormatLocalTime(localTime(2021, 7, 15, 12, 30, 0), DisplayLanguage::English), "7/15/2021 12:30:00 PM");
+  if (oldTz)
+    setenv("TZ", keptTz.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
 TEST_F(Economy, AnUnreadableStoredTimeMeansNoCoolDown) {
   makeEngine();
   store->setString("lastTapTime", "2021/05/01 12:34:56");  // written by a Japanese device
