@@ -609,6 +609,7 @@ TEST_F(SettingsStoreTest, UnusablePathKeepsSettingsInMemoryWithAnError) {
     EXPECT_EQ(log.texts(LogLevel::Error), std::vector<std::string>{c.expected(p)});
     EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_TRUE(store.inMemory());
+    EXPECT_EQ(store.health(), SettingsStore::Health::Memory) << "the game's notice that progress is not kept reads this";
     EXPECT_EQ(store.path(), p);
     EXPECT_TRUE(store.brokenPath().empty());
     store.setInt("coins", 4);
