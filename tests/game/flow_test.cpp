@@ -20,6 +20,22 @@ class OwnCreation : public SingletonComponent<OwnCreation> {
   static void forget() { instance.reset(); }
 };
 
+// The six screen roots in the holder's field order.
+const char* const kRootNames[] = {"menu", "inGame", "levelComplete", "levelFail", "continueLevel", "title"};
+
+UI* addUI(Engine& en, const std::vector<Object*>& roots) {
+  Object* o = en.constructObject("UI");
+  auto* u = o->addComponent<UI>();
+  u->menu = roots[0];
+  u->inGame = roots[1];
+  u->levelComplete = roots[2];
+  u->levelFail = roots[3];
+  u->continueLevel = roots[4];
+  u->title = roots[5];
+  en.finishConstruction(o);
+  return u;
+}
+
 struct FlowFixture : ::testing::Test {
   Engine e;
   void SetUp() override {
@@ -73,19 +89,10 @@ TEST_F(FlowFixture, ADestroyedInstanceCountsAsEmptyAfterAReload) {
 }
 
 TEST_F(FlowFixture, MenuButtonSwitchesOnlyMenuAndInGame) {
-  Object* ui = e.constructObject("UI");
-  auto* u = ui->addComponent<UI>();
-  const char* names[] = {"menu", "inGame", "levelComplete", "levelFail", "continueLevel", "title"};
   std::vector<Object*> roots;
-  for (auto* n : names) roots.push_back(e.createObject(n));
-  u->menu = roots[0];
-  u->inGame = roots[1];
-  u->levelComplete = roots[2];
-  u->levelFail = roots[3];
-  u->continueLevel = roots[4];
-  u->title = roots[5];
+  for (auto* n : kRootNames) roots.push_back(e.createObject(n));
   roots[1]->setActive(false);
-  e.finishConstruction(ui);
+  addUI(e, roots);
   Object* m = e.createObject("Menu");
   auto* menu = m->addComponent<Menu>();
   menu->MenuButtonClicked();
@@ -124,23 +131,14 @@ TEST_F(FlowFixture, ScreenRootsAreTracedAfterEachLoadAndAtEachShowOrHide) {
     lines.push_back(std::move(j));
   });
   e.addSubsystem<ScreenTracer>(e);
-  const char* names[] = {"menu", "inGame", "levelComplete", "levelFail", "continueLevel", "title"};
   std::vector<Object*> roots;
   e.setSceneBuilder([&](Engine& en, const std::string& n) {
     en.createObject("plain");
     if (n != "Main") return true;
     roots.clear();
-    for (auto* name : names) roots.push_back(en.createObject(name));
+    for (auto* name : kRootNames) roots.push_back(en.createObject(name));
     roots[2]->setActive(false);
-    Object* o = en.constructObject("UI");
-    auto* u = o->addComponent<UI>();
-    u->menu = roots[0];
-    u->inGame = roots[1];
-    u->levelComplete = roots[2];
-    u->levelFail = roots[3];
-    u->continueLevel = roots[4];
-    u->title = roots[5];
-    en.finishConstruction(o);
+    addUI(en, roots);
     return true;
   });
   auto screen = [](const char* root, bool shown) {
@@ -155,7 +153,7 @@ TEST_F(FlowFixture, ScreenRootsAreTracedAfterEachLoadAndAtEachShowOrHide) {
   lines.clear();
   ASSERT_TRUE(e.loadSceneNow("Main"));
   nlohmann::json afterLoad = nlohmann::json::array({{{"type", "scene"}, {"name", "Main"}}});
-  for (auto* name : names) afterLoad.push_back(screen(name, std::string(name) != "levelComplete"));
+  for (auto* name : kRootNames) afterLoad.push_back(screen(name, std::string(name) != "levelComplete"));
   EXPECT_EQ(lines, afterLoad);
 
   lines.clear();
