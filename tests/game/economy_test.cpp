@@ -677,6 +677,21 @@ TEST_F(Economy, AKillDuringACountUpLosesNothingAndPaysNothingTwice) {
   fs::remove_all(dir);
 }
 
+// What a kill at any frame of a count-up leaves in the store: every coin, counted into the wallet
+// or still promised to the next start, down to the last one.
+TEST_F(Economy, AtEveryFrameOfACountUpTheStoreHoldsEveryCoinCountedOrPromised) {
+  makeEngine();
+  store->setInt("coin", 100);
+  build();
+  step(kDt);
+  fx->GetCoinEffect(20);
+  for (int frame = 0; frame < 90; ++frame) {
+    step(kDt);
+    ASSERT_EQ(store->getInt("coin") + store->getInt("pendingCoin", 0), 120) << "frame " << frame;
+  }
+  EXPECT_FALSE(store->has("pendingCoin"));
+}
+
 TEST_F(Economy, CoinsStopAtTheLargestIntInsteadOfWrapping) {
   struct Case {
     const char* name;
@@ -767,6 +782,8 @@ TEST_F(Economy, ADrawTheDiskCannotKeepIsUndoneWhole) {
     ASSERT_EQ(store->health(), eng::SettingsStore::Health::Full);
     EXPECT_EQ(coin(), 1000);
     EXPECT_EQ(gp->gachaCostIndex, 0);
+    EXPECT_EQ(gp->gachaCost.value(), gp->gachaCostList[0]) << "the next draw's price";
+    EXPECT_EQ(gp->skinPanelAdGetCoin.value(), gp->adGetCoinList[0]) << "the skin panel's bonus";
     EXPECT_EQ(ss->lockSkinButtons.size(), locked);
     EXPECT_EQ(ss->currentSkinNum, 0);
     EXPECT_EQ(ss->buyButton->object().activeSelf(), owned < kSkinCount);
