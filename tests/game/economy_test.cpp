@@ -140,6 +140,7 @@ class Economy : public testing::Test {
     ss->buyButton = buttonObj(root, "buyButton");
     ss->openSkinPanelButton = buttonObj(root, "openSkinPanelButton");
     ss->closeSkinPanelButton = buttonObj(root, "closeSkinPanelButton");
+    ss->closeNewGetPanelButton = buttonObj(ss->NewGetPanel.get(), "closeNewGetPanelButton");
     ss->skinPanelAdGetCoinButton = buttonObj(root, "skinPanelAdGetCoinButton");
     ss->timeTextOverray = e.constructObject("TimeTextOverray", root);
     ss->adGetRemainingTimeText = text(ss->timeTextOverray.get(), "RemainingTime");
@@ -441,7 +442,8 @@ TEST_F(Economy, ADrawUnlocksWearsAndStoresAllFourKeys) {
   EXPECT_FALSE(ss->isLocked(won));
   EXPECT_TRUE(ss->NewGetPanel->activeSelf());
   EXPECT_EQ(ss->newGetNameText->text, kSkinNames[won].english);
-  EXPECT_TRUE(ss->newGetVegImg[won]->activeSelf());
+  for (size_t i = 0; i < ss->newGetVegImg.size(); ++i)
+    EXPECT_EQ(ss->newGetVegImg[i]->activeSelf(), static_cast<int>(i) == won) << "the prize panel shows skin " << i;
   EXPECT_TRUE(skins[won]->activeSelf());
   EXPECT_FALSE(skins[0]->activeSelf());
   EXPECT_EQ(store->getInt("coin"), 25);
@@ -453,6 +455,8 @@ TEST_F(Economy, ADrawUnlocksWearsAndStoresAllFourKeys) {
   EXPECT_EQ(ss->gachaCostText->text, "60");
   EXPECT_EQ(ss->lockSkinButtons.size(), 49u);
   EXPECT_FALSE(badge->activeSelf());  // 25 left, below the next price
+  ss->closeNewGetPanelButton->click();
+  EXPECT_FALSE(ss->NewGetPanel->activeSelf()) << "the prize panel's close button leaves it up";
 }
 
 // A draw and a change of skin reach the store file itself at once (not only its write-ahead
