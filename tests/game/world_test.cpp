@@ -181,9 +181,12 @@ class WorldTest : public ::testing::Test {
     e.finishConstruction(wo);
   }
 
-  // Stores the level number and (re)loads the scene, as a retry or continue does.
-  WorldControl* load(int level) {
-    settings().setInt("currentlevel", level);
+  // Stores the level number (none: a fresh save) and (re)loads the scene, as a retry or continue does.
+  WorldControl* load(std::optional<int> level) {
+    if (level)
+      settings().setInt("currentlevel", *level);
+    else
+      settings().remove("currentlevel");
     eng::overrideTextResource("VeggoStageId", levelList);
     traces.clear();
     e.frame(1 / 60.f);  // play passes between loads (and the first-frame queue drains)
@@ -241,6 +244,14 @@ TEST_F(WorldTest, LevelNumberSelectsHandMadeTemplateOrRecord) {
     EXPECT_EQ(traces[0]["sceneType"], c.type == SceneType::Regular ? "Regular" : "Random");
     EXPECT_EQ(traces[0]["record"], c.record);
   }
+}
+
+TEST_F(WorldTest, AFreshSaveStartsAtTheFirstHandMadeLevel) {
+  hand = {roomTemplate({.id = "hand/0", .finish = Vec3{5, 1, 0}}), roomTemplate({.id = "hand/1", .finish = Vec3{5, 1, 0}})};
+  WorldControl* w = load(std::nullopt);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->currentLevel, 0);
+  EXPECT_EQ(roomNames(*w), (Names{"rooms/empty", "hand/0", "rooms/empty"}));
 }
 
 TEST_F(WorldTest, ANegativeStoredLevelPlaysAndShowsLevelZero) {
