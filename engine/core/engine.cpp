@@ -85,9 +85,10 @@ void Engine::typedRemoved(Component& c) {
   }
 }
 
-void Engine::typedObjectsRemoved(const std::unordered_set<Object*>& gone) {
+void Engine::typedObjectsRemoved(const std::vector<Object*>& gone) {
   for (TypedList& list : typed_)
-    if (list.match) std::erase_if(list.entries, [&](const TypedEntry& e) { return gone.count(e.object) != 0; });
+    if (list.match)
+      std::erase_if(list.entries, [&](const TypedEntry& e) { return std::binary_search(gone.begin(), gone.end(), e.object, std::less<>()); });
 }
 
 Engine::~Engine() {
@@ -383,17 +384,24 @@ void Engine::destroyNow(Object* o) {
     sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
     o->parent_ = nullptr;
   }
-  std::unordered_set<Object*> gone(tree.begin(), tree.end());
   for (auto* t : tree) {
     for (auto& c : t->components_) c->killHandles();
     t->killHandles();
   }
   trimHooks_ = true;
   shapeChanged();
-  all_.erase(std::remove_if(all_.begin(), all_.end(), [&](Object* x) { return gone.count(x) != 0; }), all_.end());
+  // Mostly one effect or a few objects out of some thousand: a sorted list to ask, and the
+  // object lists (in creation order, owned_ beside all_) walked only from the oldest one gone.
+  std::vector<Object*>& gone = tree;
+  uint64_t oldest = o->id_;
+  for (const Object* t : tree) oldest = std::min(oldest, t->id_);
+  std::sort(gone.begin(), gone.end(), std::less<>());
+  auto isGone = [&gone](const Object* x) { return std::binary_search(gone.begin(), gone.end(), x, std::less<>()); };
+  const auto from = std::lower_bound(all_.begin(), all_.end(), oldest, [](const Object* x, uint64_t id) { return x->id_ < id; }) -
+                    all_.begin();
+  all_.erase(std::remove_if(all_.begin() + from, all_.end(), isGone), all_.end());
   typedObjectsRemoved(gone);
-  owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [&](auto& x) { return gone.count(x.get()) != 0; }),
-               owned_.end());
+  owned_.erase(std::remove_if(owned_.begin() + from, owned_.end(), [&](auto& x) { return isGone(x.get()); }), owned_.end());
 }
 
 void Engine::endOfFrame() {

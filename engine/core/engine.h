@@ -230,7 +230,7 @@ class Engine {
   void buildTypedList(TypedList& list) const;
   void typedAttached(Component& c);
   void typedRemoved(Component& c);
-  void typedObjectsRemoved(const std::unordered_set<Object*>& gone);
+  void typedObjectsRemoved(const std::vector<Object*>& gone);  // sorted by address
   struct RoutineEntry;
   struct InvokeEntry;
   struct DelayedDestroy;
