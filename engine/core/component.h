@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
@@ -67,6 +68,17 @@ class Component : public Handleable {
   // The base versions mark themselves as not overridden, so the frame loop can skip them.
   virtual void onFrame() { noFrameHook_ = true; }
   virtual void onPhysicsStep() { noPhysicsHook_ = true; }
+
+  // Marks the per-frame hooks type T leaves as they are, before the component joins an object:
+  // it then never joins the frame loop's list for them (a screen's elements, hidden before they
+  // ever ran, stayed in the lists and were asked every frame and every physics step).
+  // Creation by type calls it; a component attached otherwise finds out at its first call.
+  template <class T>
+  void learnHooksOf() {
+    // One out of reach here (declared private in T) is left to be found out.
+    if constexpr (requires { &T::onFrame; }) noFrameHook_ = !isOwnHook(&T::onFrame);
+    if constexpr (requires { &T::onPhysicsStep; }) noPhysicsHook_ = !isOwnHook(&T::onPhysicsStep);
+  }
   virtual void onContactBegin(const Contact&) {}
   virtual void onContactStay(const Contact&) {}
   virtual void onContactEnd(const Contact&) {}
@@ -78,6 +90,13 @@ class Component : public Handleable {
   virtual void onFocus(bool) {}
 
  private:
+  // A hook named through a type: its own (or a base's between) or the one declared here.
+  static constexpr bool isOwnHook(void (Component::*)()) { return false; }
+  template <class C>
+  static constexpr bool isOwnHook(void (C::*)()) {
+    return true;
+  }
+
   friend class Engine;
   friend class Object;
   friend struct BookkeepingTestAccess;

@@ -237,8 +237,8 @@ void Engine::activateComponent(Component& c) {
     if (!c.inFrameOrder_) {
       c.inFrameOrder_ = true;
       frameOrder_.emplace_back(&c);
-      physicsHooks_.emplace_back(&c);
-      frameHooks_.emplace_back(&c);
+      if (!c.noPhysicsHook_) physicsHooks_.emplace_back(&c);
+      if (!c.noFrameHook_) frameHooks_.emplace_back(&c);
     }
   }
 }

@@ -130,6 +130,7 @@ class Object : public Handleable {
   template <class T, class... Args>
   T* addComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->template learnHooksOf<T>();
     T* raw = c.get();
     attach(std::move(c));
     return raw;

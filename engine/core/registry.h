@@ -217,8 +217,11 @@ class ComponentRegistry {
   // Registers T under `name`; a name or type registered twice is a programming error and aborts.
   template <class T>
   void add(std::string name) {
-    ComponentType& t = addType(std::move(name), std::type_index(typeid(T)),
-                               [] { return std::unique_ptr<Component>(new T()); });
+    ComponentType& t = addType(std::move(name), std::type_index(typeid(T)), [] {
+      auto c = std::make_unique<T>();
+      c->template learnHooksOf<T>();
+      return std::unique_ptr<Component>(std::move(c));
+    });
     if constexpr (DescribesFields<T>)
       t.visit = [](Component& c, FieldVisitor& v) { static_cast<T&>(c).describe(v); };
     else

@@ -505,3 +505,70 @@ TEST(Lifecycle, ReactivatedBeforeTheFirstFrameStillRunsOnceAFrame) {
   EXPECT_EQ(c->frames, 2);
   EXPECT_EQ(e.validate(), std::vector<std::string>{});
 }
+
+namespace {
+
+// Per-frame hooks declared in every way a type may: its own public or private override, one
+// inherited from a base between, only the physics step, none.
+struct HookJournal : Component {
+  Journal* j = nullptr;
+  std::string name;
+  void note(const char* hook) { j->add(name + ":" + hook); }
+};
+struct PublicHooks : HookJournal {
+  void onFrame() override { note("frame"); }
+  void onPhysicsStep() override { note("step"); }
+};
+struct PrivateHooks : HookJournal {
+ private:
+  void onFrame() override { note("frame"); }
+  void onPhysicsStep() override { note("step"); }
+};
+struct InheritedHooks : PublicHooks {};
+struct StepOnly : HookJournal {
+  void onPhysicsStep() override { note("step"); }
+};
+struct NoHooks : HookJournal {};
+
+}  // namespace
+
+// Whichever way a type declares its per-frame hooks, made in code or by its registered type, and
+// hidden until after the first frames or not, each runs them once a frame in creation order.
+TEST(Lifecycle, EachWayOfDeclaringTheHooksRunsThem) {
+  auto& r = ComponentRegistry::global();
+  if (!r.find("TestPrivateHooks")) r.add<PrivateHooks>("TestPrivateHooks");
+  Journal j;
+  Engine e;
+  Object* shown = e.createObject("shown");
+  Object* hidden = e.createObject("hidden");
+  hidden->setActive(false);
+  auto add = [&](Object* o, HookJournal* c, std::string name) {
+    c->j = &j;
+    c->name = (o == hidden ? "hidden-" : "") + name;
+  };
+  for (Object* o : {shown, hidden}) {
+    add(o, o->addComponent<PublicHooks>(), "public");
+    add(o, o->addComponent<PrivateHooks>(), "private");
+    add(o, static_cast<HookJournal*>(e.addComponent(*o, *r.find("TestPrivateHooks"))), "registered");
+    add(o, o->addComponent<InheritedHooks>(), "inherited");
+    add(o, o->addComponent<StepOnly>(), "step-only");
+    add(o, o->addComponent<NoHooks>(), "none");
+  }
+  e.frame(0.02f);
+  hidden->setActive(true);
+  j.lines.clear();
+  e.frame(0.02f);
+  e.frame(0.02f);
+  std::vector<std::string> once;
+  for (const char* hook : {"step", "frame"})
+    for (const char* who : {"public", "private", "registered", "inherited", "step-only"})
+      if (std::string(hook) == "step" || std::string(who) != "step-only") once.push_back(std::string(who) + ":" + hook);
+  std::vector<std::string> expected;
+  for (int frame = 0; frame < 2; ++frame)
+    for (const char* hook : {":step", ":frame"})
+      for (const char* prefix : {"", "hidden-"})
+        for (const auto& line : once)
+          if (line.ends_with(hook)) expected.push_back(prefix + line);
+  EXPECT_EQ(j.lines, expected);
+  EXPECT_EQ(e.validate(), std::vector<std::string>{});
+}
