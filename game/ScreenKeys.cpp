@@ -235,11 +235,10 @@ void ScreenKeys::placeRing(eng::Engine& engine) {
   if (!rt || !target || !parent) return;
   eng::Rect r = target->worldRect();
   eng::Rect p = parent->worldRect();
-  rt->anchorMin = rt->anchorMax = {0, 0};
-  rt->pivot = {0.5f, 0.5f};
-  rt->anchoredPosition = r.center() - p.min();
-  rt->sizeDelta = r.size() + eng::Vec2{2 * kRingMargin, 2 * kRingMargin};
-  rt->sync();
+  rt->setAnchors({0, 0}, {0, 0});
+  rt->setPivot({0.5f, 0.5f});
+  rt->setSizeDelta(r.size() + eng::Vec2{2 * kRingMargin, 2 * kRingMargin});
+  rt->setAnchoredPosition(r.center() - p.min());
   if (!ring->activeSelf()) ring->setActive(true);
 }
 

@@ -16,10 +16,9 @@ constexpr int kOverlaySortingOrder = 32000;
 RectTransform* placeRect(Object& o, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 pos, Vec2 size) {
   auto* rt = o.getComponent<RectTransform>();
   if (!rt) rt = o.addComponent<RectTransform>();
-  rt->anchorMin = anchorMin;
-  rt->anchorMax = anchorMax;
-  rt->pivot = pivot;
-  rt->sizeDelta = size;
+  rt->setAnchors(anchorMin, anchorMax);
+  rt->setPivot(pivot);
+  rt->setSizeDelta(size);
   rt->setAnchoredPosition(pos);
   return rt;
 }
@@ -119,9 +118,8 @@ void fitSafeArea(Object* o) {
   float w = static_cast<float>(d.screenWidth()), h = static_cast<float>(d.screenHeight());
   Vec2 lo{a.x / w, a.y / h};
   Vec2 hi{(a.x + a.w) / w, (a.y + a.h) / h};
-  if (rt->anchorMin.x == lo.x && rt->anchorMin.y == lo.y && rt->anchorMax.x == hi.x && rt->anchorMax.y == hi.y) return;
-  rt->anchorMin = lo;
-  rt->anchorMax = hi;
+  if (rt->anchorMin().x == lo.x && rt->anchorMin().y == lo.y && rt->anchorMax().x == hi.x && rt->anchorMax().y == hi.y) return;
+  rt->setAnchors(lo, hi);
   rt->sync();
 }
 

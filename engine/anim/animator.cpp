@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <typeindex>
@@ -342,30 +343,32 @@ class TrackField : public FieldVisitor {
     t->visit(c, f);
     return f.found_;
   }
-  // Writes the sampled values to the field at `place` (from find).
+  // Writes the sampled values to the field at `place` (from find). A field that changed marks
+  // the object for the UI layout (a layout field may be animated).
   static void write(Component& c, int place, const float* lerped, const float* stepped, int width) {
     TrackField w({}, place, lerped, stepped, width);
     c.type()->visit(c, w);
+    if (w.changed_) c.transform().markLayout();
   }
 
   void field(std::string_view n, bool& b) override {
-    if (next(n, true)) b = s_[0] != 0.f;
+    if (next(n, true)) set(b, s_[0] != 0.f);
   }
   void field(std::string_view n, int& i) override {
-    if (next(n, true)) i = static_cast<int>(std::lround(s_[0]));
+    if (next(n, true)) set(i, static_cast<int>(std::lround(s_[0])));
   }
   void field(std::string_view n, float& f) override {
-    if (next(n, true)) f = v_[0];
+    if (next(n, true)) set(f, v_[0]);
   }
   void field(std::string_view n, std::string&) override { next(n, false); }
   void field(std::string_view n, Vec2& p) override {
-    if (next(n, true)) p = Vec2{v_[0], width_ >= 2 ? v_[1] : p.y};
+    if (next(n, true)) set(p, Vec2{v_[0], width_ >= 2 ? v_[1] : p.y});
   }
   void field(std::string_view n, Vec3& p) override {
-    if (next(n, true)) p = Vec3{v_[0], width_ >= 2 ? v_[1] : p.y, width_ >= 3 ? v_[2] : p.z};
+    if (next(n, true)) set(p, Vec3{v_[0], width_ >= 2 ? v_[1] : p.y, width_ >= 3 ? v_[2] : p.z});
   }
   void field(std::string_view n, Color& c) override {
-    if (next(n, width_ >= 3)) c = Color{v_[0], v_[1], v_[2], width_ >= 4 ? v_[3] : c.a};
+    if (next(n, width_ >= 3)) set(c, Color{v_[0], v_[1], v_[2], width_ >= 4 ? v_[3] : c.a});
   }
   void field(std::string_view n, TemplateRef&) override { next(n, false); }
   void field(std::string_view n, AssetRef&) override { next(n, false); }
@@ -376,6 +379,11 @@ class TrackField : public FieldVisitor {
  private:
   TrackField(std::string_view name, int place, const float* lerped, const float* stepped, int width)
       : name_(name), place_(place), v_(lerped), s_(stepped), width_(width) {}
+  template <class T>
+  void set(T& slot, const T& v) {
+    if (std::memcmp(&slot, &v, sizeof v) != 0) changed_ = true;
+    slot = v;
+  }
   // Counts a field; true for the one to write.
   bool next(std::string_view n, bool writable) {
     int at = seen_++;
@@ -390,6 +398,7 @@ class TrackField : public FieldVisitor {
   int width_;
   int seen_ = 0;
   int found_ = -1;
+  bool changed_ = false;
 };
 
 void sample(const Ctrl::Track& t, float time, float lerped[4], float stepped[4]) {

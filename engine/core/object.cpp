@@ -1,6 +1,7 @@
 #include "engine/core/object.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -11,19 +12,38 @@ namespace eng {
 
 std::weak_ptr<void> Transform::aliveToken() const { return object_->aliveToken(); }
 
-void Transform::touch() { stamp_ = object_->engine().nextStamp(); }
+namespace {
+template <class T>
+bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
+void Transform::touch(bool moved) {
+  stamp_ = object_->engine().nextStamp();
+  if (moved) markLayout();
+}
+
+void Transform::markLayout() {
+  layoutSelf_ = true;
+  for (Object* p = object_->parent_; p && !p->transform_.layoutBelow_; p = p->parent_) p->transform_.layoutBelow_ = true;
+}
 
 void Transform::setLocalPosition(Vec3 p) {
+  const bool moved = !sameBits(localPos_, p);
   localPos_ = p;
-  touch();
+  touch(moved);
 }
 void Transform::setLocalRotation(Quat q) {
-  localRot_ = q.normalized();
-  touch();
+  const Quat n = q.normalized();
+  const bool moved = !sameBits(localRot_, n);
+  localRot_ = n;
+  touch(moved);
 }
 void Transform::setLocalScale(Vec3 s) {
+  const bool moved = !sameBits(localScale_, s);
   localScale_ = s;
-  touch();
+  touch(moved);
 }
 
 Transform* Transform::parent() const { return object_->parent_ ? &object_->parent_->transform_ : nullptr; }
@@ -64,14 +84,18 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
 
 void Transform::setPosition(Vec3 p) {
   const Transform* par = parent();
-  localPos_ = par ? par->inverseTransformPoint(p) : p;
-  touch();
+  const Vec3 lp = par ? par->inverseTransformPoint(p) : p;
+  const bool moved = !sameBits(localPos_, lp);
+  localPos_ = lp;
+  touch(moved);
 }
 
 void Transform::setRotation(Quat q) {
   const Transform* par = parent();
-  localRot_ = (par ? par->rotation().inverse() * q : q).normalized();
-  touch();
+  const Quat lr = (par ? par->rotation().inverse() * q : q).normalized();
+  const bool moved = !sameBits(localRot_, lr);
+  localRot_ = lr;
+  touch(moved);
 }
 
 uint64_t Transform::hierarchyStamp() const {

@@ -58,10 +58,21 @@ class Transform {
   uint64_t changeStamp() const { return stamp_; }
   uint64_t hierarchyStamp() const;
 
+  // Layout marks, for the UI layout to skip what did not change (engine/ui/ui_system.h): a
+  // change of this transform (or markLayout) marks it, and each ancestor up to one already
+  // marked so learns that something below it is. The layout clears the marks of what it lays
+  // out. A new transform starts marked.
+  void markLayout();
+  bool layoutMarked() const { return layoutSelf_; }
+  bool layoutMarkedBelow() const { return layoutBelow_; }
+  void clearLayoutMarks() { layoutSelf_ = layoutBelow_ = false; }
+
  private:
   friend class Object;
   friend class Engine;
-  void touch();
+  // A new stamp; the layout marks only when the pose moved (the same bits written again
+  // leave what the layout did in step).
+  void touch(bool moved = true);
   // The world pose, worked out from the parent's as position(), rotation() and lossyScale()
   // always did, and kept until a transform of the chain changes (hierarchyStamp()): the same
   // numbers, without walking the parents again for each.
@@ -76,6 +87,7 @@ class Transform {
   Quat localRot_{};
   Vec3 localScale_{1, 1, 1};
   uint64_t stamp_ = 0;
+  bool layoutSelf_ = true, layoutBelow_ = true;
   mutable uint64_t worldStamp_ = 0;  // 0: not worked out
   mutable World world_;
 };

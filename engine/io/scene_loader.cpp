@@ -643,6 +643,7 @@ void TreeBuilder::applyFields() {
         recording_ && p.planObject >= 0 ? &recording_->objects[p.planObject].components[p.planComponent].fields : nullptr;
     JsonReader r(*this, p, p.fields, nullptr, p.type->name + ".", rec);
     p.type->visit(*p.component, r);
+    p.component->transform().markLayout();  // fields the UI layout reads may have changed
     if (p.fields)
       for (auto it = p.fields->begin(); it != p.fields->end(); ++it)
         if (!r.wasRead(it.value())) fail(p.ctx->file, p.objectPath, p.type->name + "." + it.key(), "unknown field");
@@ -707,6 +708,7 @@ class JsonTemplate : public ObjectTemplate {
       if (!pc->type->visit) continue;
       PlanReader r(pc->fields);
       pc->type->visit(*c, r);
+      c->transform().markLayout();  // as the first build's fields
     }
     Object* root = made_.front();
     root->setSourceFile(file_);

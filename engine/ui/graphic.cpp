@@ -429,11 +429,11 @@ void Image::populateMesh(VertexHelper& vh) {
       float ratio = s.x / s.y;
       if (ratio > r.w / r.h) {
         float h = r.w / ratio;
-        r.y += (r.h - h) * rt->pivot.y;
+        r.y += (r.h - h) * rt->pivot().y;
         r.h = h;
       } else {
         float w = r.h * ratio;
-        r.x += (r.w - w) * rt->pivot.x;
+        r.x += (r.w - w) * rt->pivot().x;
         r.w = w;
       }
     }

@@ -1,6 +1,7 @@
 #include "engine/ui/layout.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/device/device.h"
 
@@ -81,16 +82,16 @@ Rect RectTransform::rect() const {
 }
 
 Rect RectTransform::rectIn(const Rect& pr) const {
-  Vec2 size{pr.w * (anchorMax.x - anchorMin.x) + sizeDelta.x, pr.h * (anchorMax.y - anchorMin.y) + sizeDelta.y};
-  return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+  Vec2 size{pr.w * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x, pr.h * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
+  return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
 }
 
 Vec2 RectTransform::anchorReference() const { return anchorReferenceIn(parentRect()); }
 
 Vec2 RectTransform::anchorReferenceIn(const Rect& pr) const {
-  Vec2 lo = pr.min() + Vec2{pr.w * anchorMin.x, pr.h * anchorMin.y};
-  Vec2 hi = pr.min() + Vec2{pr.w * anchorMax.x, pr.h * anchorMax.y};
-  return lerp2(lo, hi, pivot);
+  Vec2 lo = pr.min() + Vec2{pr.w * anchorMin_.x, pr.h * anchorMin_.y};
+  Vec2 hi = pr.min() + Vec2{pr.w * anchorMax_.x, pr.h * anchorMax_.y};
+  return lerp2(lo, hi, pivot_);
 }
 
 void RectTransform::canvasCorners(Vec2 (&out)[4]) const {
@@ -114,10 +115,12 @@ Rect RectTransform::worldRect() const {
 
 void RectTransform::setSizeWithCurrentAnchors(Axis axis, float size) {
   Rect pr = parentRect();
+  Vec2 d = sizeDelta_;
   if (axis == Axis::Horizontal)
-    sizeDelta.x = size - pr.w * (anchorMax.x - anchorMin.x);
+    d.x = size - pr.w * (anchorMax_.x - anchorMin_.x);
   else
-    sizeDelta.y = size - pr.h * (anchorMax.y - anchorMin.y);
+    d.y = size - pr.h * (anchorMax_.y - anchorMin_.y);
+  setSizeDelta(d);
 }
 
 void RectTransform::sync() {
@@ -133,20 +136,33 @@ void RectTransform::syncIn(const Rect& parentRect) {
   const Object* par = object().parent();
   Vec2 ref = anchorReferenceIn(parentRect);
   Vec3 lp = t.localPosition();
-  if (synced_ && t.changeStamp() != stamp_ && anchoredPosition == lastAnchored_) {
+  if (synced_ && t.changeStamp() != stamp_ && anchoredPosition_ == lastAnchored_) {
     // Moved by code since the last sync: the Transform wins. After a reparent the old anchor
     // reference means nothing; the new one applies.
     Vec2 base = par == lastParent_ ? lastRef_ : ref;
-    if (lp.xy() != lastLocal_ || par != lastParent_) anchoredPosition = lp.xy() - base;
+    if (lp.xy() != lastLocal_ || par != lastParent_) anchoredPosition_ = lp.xy() - base;
   }
-  Vec3 want{ref.x + anchoredPosition.x, ref.y + anchoredPosition.y, lp.z};
+  Vec3 want{ref.x + anchoredPosition_.x, ref.y + anchoredPosition_.y, lp.z};
   if (want.x != lp.x || want.y != lp.y) t.setLocalPosition(want);
   synced_ = true;
   stamp_ = t.changeStamp();
   lastRef_ = ref;
-  lastAnchored_ = anchoredPosition;
+  lastAnchored_ = anchoredPosition_;
   lastLocal_ = want.xy();
   lastParent_ = par;
+}
+
+bool RectTransform::inStepWith(const Rect& parentRect) const {
+  const Transform& t = transform();
+  const Vec2 ref = anchorReferenceIn(parentRect);
+  const Vec2 lp = t.localPosition().xy();
+  const Vec2 want{ref.x + anchoredPosition_.x, ref.y + anchoredPosition_.y};
+  // Bit for bit: a zero of the other sign would be remembered differently.
+  auto same = [](Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  // The Transform's stamp may have moved on with its pose the same bits (written again): with
+  // the position where the last sync left it, syncIn would not take it for a move.
+  return synced_ && object().parent() == lastParent_ && same(want, lp) && same(ref, lastRef_) &&
+         same(anchoredPosition_, lastAnchored_) && same(want, lastLocal_);
 }
 
 // ---------------------------------------------------------------- GridLayout
@@ -185,11 +201,10 @@ void GridLayout::arrange() {
     int col = startAxis == Axis::Horizontal ? i % perLine : i / perLine;
     int row = startAxis == Axis::Horizontal ? i / perLine : i % perLine;
     RectTransform* k = kids[static_cast<size_t>(i)];
-    k->anchorMin = {0, 1};
-    k->anchorMax = {0, 1};
-    k->sizeDelta = cellSize;
-    k->anchoredPosition = {paddingLeft + static_cast<float>(col) * stepX + k->pivot.x * cellSize.x,
-                           -(paddingTop + static_cast<float>(row) * stepY) - (1.f - k->pivot.y) * cellSize.y};
+    k->setAnchors({0, 1}, {0, 1});
+    k->setSizeDelta(cellSize);
+    k->writeAnchoredPosition({paddingLeft + static_cast<float>(col) * stepX + k->pivot().x * cellSize.x,
+                              -(paddingTop + static_cast<float>(row) * stepY) - (1.f - k->pivot().y) * cellSize.y});
   }
 }
 

@@ -14,6 +14,9 @@
 // reparenting) changes anchoredPosition. The toolkit syncs every frame before pointer routing
 // and before drawing; sync() does it at once.
 
+#include <cstdint>
+#include <cstring>
+
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/ui/geometry.h"
@@ -49,21 +52,41 @@ enum class Axis { Horizontal = 0, Vertical = 1 };
 
 class RectTransform : public Component {
  public:
+  // The layout fields. Each setter marks the element for the next layout pass (Transform's
+  // layout marks), which lays out only marked elements and what lies below them.
+  //
   // Fractions of the parent rectangle; (0,0) lower left, (1,1) upper right.
-  Vec2 anchorMin{0.5f, 0.5f};
-  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 anchorMin() const { return anchorMin_; }
+  Vec2 anchorMax() const { return anchorMax_; }
+  void setAnchorMin(Vec2 v) { set(anchorMin_, v); }
+  void setAnchorMax(Vec2 v) { set(anchorMax_, v); }
+  void setAnchors(Vec2 lo, Vec2 hi) {
+    setAnchorMin(lo);
+    setAnchorMax(hi);
+  }
   // Fraction of the own rectangle that the Transform's position stands for.
-  Vec2 pivot{0.5f, 0.5f};
+  Vec2 pivot() const { return pivot_; }
+  void setPivot(Vec2 v) { set(pivot_, v); }
   // Pivot offset from the anchor reference point, in the parent's local units.
-  Vec2 anchoredPosition{};
+  Vec2 anchoredPosition() const { return anchoredPosition_; }
+  // Moves the Transform at once (sync()).
+  void setAnchoredPosition(Vec2 p) {
+    set(anchoredPosition_, p);
+    sync();
+  }
+  // Leaves the Transform to the next layout pass (or sync()).
+  void writeAnchoredPosition(Vec2 p) { set(anchoredPosition_, p); }
   // Size beyond the stretch of the anchors; equals the size for unstretched anchors.
-  Vec2 sizeDelta{100.f, 100.f};
+  Vec2 sizeDelta() const { return sizeDelta_; }
+  void setSizeDelta(Vec2 v) { set(sizeDelta_, v); }
+  // Fields written by the loader or an animation track come through here (the writer marks
+  // the object afterwards: Transform::markLayout).
   void describe(auto& v) {
-    v.field("anchorMin", anchorMin);
-    v.field("anchorMax", anchorMax);
-    v.field("pivot", pivot);
-    v.field("anchoredPosition", anchoredPosition);
-    v.field("sizeDelta", sizeDelta);
+    v.field("anchorMin", anchorMin_);
+    v.field("anchorMax", anchorMax_);
+    v.field("pivot", pivot_);
+    v.field("anchoredPosition", anchoredPosition_);
+    v.field("sizeDelta", sizeDelta_);
   }
 
   // In the element's own local units, relative to its pivot (the Transform's origin).
@@ -81,14 +104,13 @@ class RectTransform : public Component {
   Vec2 anchorReferenceIn(const Rect& parentRect) const;
 
   void setSizeWithCurrentAnchors(Axis axis, float size);
-  void setAnchoredPosition(Vec2 p) {
-    anchoredPosition = p;
-    sync();
-  }
   // Brings the Transform and the layout fields into step (see the file comment).
   void sync();
   // sync() for an element below a canvas, given its parent rectangle.
   void syncIn(const Rect& parentRect);
+  // Whether syncIn(parentRect) would change nothing, neither the fields, the Transform nor
+  // what it remembers (the layout pass's check of what it skipped).
+  bool inStepWith(const Rect& parentRect) const;
 
   // Nearest canvas at or above this element; null outside any canvas.
   Canvas* canvas() const;
@@ -98,6 +120,17 @@ class RectTransform : public Component {
   void onCreate() override { sync(); }
 
  private:
+  // The same bits again change nothing: no mark.
+  void set(Vec2& field, Vec2 v) {
+    if (std::memcmp(&field, &v, sizeof v) == 0) return;
+    field = v;
+    transform().markLayout();
+  }
+  Vec2 anchorMin_{0.5f, 0.5f};
+  Vec2 anchorMax_{0.5f, 0.5f};
+  Vec2 pivot_{0.5f, 0.5f};
+  Vec2 anchoredPosition_{};
+  Vec2 sizeDelta_{100.f, 100.f};
   bool synced_ = false;
   uint64_t stamp_ = 0;
   Vec2 lastRef_{};

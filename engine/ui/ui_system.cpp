@@ -110,38 +110,74 @@ bool UiSystem::planValid(Engine& engine) const {
 void UiSystem::buildPlan(Engine& engine) {
   plan_.clear();
   planParts_.clear();
+  lookSteps_.clear();
   planCanvases_ = canvases_;
   planCanvasBegin_.clear();
+  planCanvasRect_.assign(canvases_.size(), Rect{});
   planShape_ = engine.shapeStamp();
   planEngine_ = &engine;
+  planFresh_ = true;
   for (Canvas* canvas : canvases_) {
     planCanvasBegin_.push_back(static_cast<uint32_t>(plan_.size()));
     if (canvas->object().destroyed() || !canvas->object().activeInHierarchy()) continue;
     planNode(canvas->object(), kNoParent);
   }
   planCanvasBegin_.push_back(static_cast<uint32_t>(plan_.size()));
+  // Each step's first button step at or after it, for skipped stretches.
+  uint32_t next = static_cast<uint32_t>(lookSteps_.size());
+  for (size_t i = plan_.size(); i-- > 0;) {
+    if (next > 0 && lookSteps_[next - 1] == i) --next;
+    plan_[i].looksBegin = next;
+  }
 }
 
 // The walk of layoutNode, written down instead of done.
 void UiSystem::planNode(Object& o, uint32_t parent) {
-  PlanStep step{&o, nullptr, nullptr, parent, static_cast<uint32_t>(planParts_.size()), 0};
+  PlanStep step{&o, nullptr, nullptr, parent, static_cast<uint32_t>(planParts_.size()), 0, 0, 0, false, false};
+  bool looks = false;
   for (auto& c : o.components()) {
     if (c->destroyMarked()) continue;
     unsigned r = layoutRoles(c.get());
     if ((r & kRoleRect) && !step.rect) step.rect = static_cast<RectTransform*>(c.get());
     if ((r & kRoleMask) && !step.mask) step.mask = static_cast<UIMask*>(c.get());
     if (r & (kRoleGrid | kRoleInteractive | kRoleGraphic)) planParts_.push_back({c.get(), r});
+    if (r & kRoleGrid) step.grid = true;
+    if (r & kRoleInteractive) looks = true;
   }
   step.partsEnd = static_cast<uint32_t>(planParts_.size());
+  step.gridBelow = step.grid;
   const auto self = static_cast<uint32_t>(plan_.size());
+  if (looks) lookSteps_.push_back(self);
   plan_.push_back(step);
   for (Object* k : o.children())
     if (!k->destroyed() && k->activeSelf()) planNode(*k, self);
+  plan_[self].end = static_cast<uint32_t>(plan_.size());
+  if (parent != kNoParent && plan_[self].gridBelow) plan_[parent].gridBelow = true;
 }
 
-// layoutNode over the plan: the same calls in the same order.
+namespace {
+bool sameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+}  // namespace
+
+bool UiSystem::refreshLooks(Engine& engine, uint64_t shape, uint32_t begin, uint32_t end) {
+  for (uint32_t k = plan_[begin].looksBegin; k < lookSteps_.size() && lookSteps_[k] < end; ++k) {
+    const PlanStep& s = plan_[lookSteps_[k]];
+    for (uint32_t p = s.partsBegin; p < s.partsEnd; ++p)
+      if ((planParts_[p].roles & kRoleInteractive) && !planParts_[p].component->destroyMarked())
+        static_cast<Interactive*>(planParts_[p].component)->refreshLook();
+    if (engine.shapeStamp() != shape) return false;
+  }
+  return true;
+}
+
+// layoutNode over the plan: the same calls in the same order, except that an unmarked stretch
+// (no change at or below it, no grid) only refreshes its buttons' looks: its syncs would
+// change nothing (validate() checks that they would not).
 bool UiSystem::replayPlan(Engine& engine) {
   const uint64_t shape = engine.shapeStamp();
+  // The hit list needs every graphic, so such a pass walks everything.
+  const bool everything = planFresh_ || collectHits_;
+  planFresh_ = false;
   stepRect_.resize(plan_.size());
   stepClip_.resize(plan_.size());
   for (size_t ci = 0; ci < planCanvases_.size(); ++ci) {
@@ -151,8 +187,22 @@ bool UiSystem::replayPlan(Engine& engine) {
     if (collectHits_) cref = canvas;
     canvas->pinTransform();
     const Rect canvasRect = canvas->rect();
-    for (uint32_t i = planCanvasBegin_[ci]; i < planCanvasBegin_[ci + 1]; ++i) {
+    const uint32_t canvasEnd = planCanvasBegin_[ci + 1];
+    // Steps before markedEnd lie in a marked stretch: laid out.
+    uint32_t markedEnd = everything || !sameRect(canvasRect, planCanvasRect_[ci]) ? canvasEnd : 0;
+    planCanvasRect_[ci] = canvasRect;
+    for (uint32_t i = planCanvasBegin_[ci]; i < canvasEnd;) {
       const PlanStep& s = plan_[i];
+      Transform& t = s.object->transform();
+      if (i >= markedEnd) {
+        if (t.layoutMarked() || s.grid) {
+          markedEnd = s.end;
+        } else if (!t.layoutMarkedBelow() && !s.gridBelow) {
+          if (!refreshLooks(engine, shape, i, s.end)) return false;
+          i = s.end;
+          continue;
+        }
+      }
       const bool root = s.parent == kNoParent;
       const Rect& parentRect = root ? canvasRect : stepRect_[s.parent];
       const std::optional<Rect> clip = root ? std::nullopt : stepClip_[s.parent];
@@ -184,9 +234,53 @@ bool UiSystem::replayPlan(Engine& engine) {
         innerClip = clip ? clip->intersect(r) : r;
       }
       stepClip_[i] = innerClip;
+      t.clearLayoutMarks();
+      ++i;
     }
   }
   return true;
+}
+
+template <class F>
+void UiSystem::forEachSkipped(F&& fn) const {
+  if (planFresh_ || stepRect_.size() != plan_.size()) return;
+  for (size_t ci = 0; ci < planCanvases_.size(); ++ci) {
+    const Canvas* canvas = planCanvases_[ci];
+    if (canvas->object().destroyed() || !canvas->object().activeInHierarchy()) continue;
+    const Rect canvasRect = canvas->rect();
+    if (!sameRect(canvasRect, planCanvasRect_[ci])) continue;  // laid out whole next time
+    const uint32_t canvasEnd = planCanvasBegin_[ci + 1];
+    // As replayPlan walks, without doing anything: the steps it would leave alone.
+    uint32_t markedEnd = 0;
+    for (uint32_t i = planCanvasBegin_[ci]; i < canvasEnd;) {
+      const PlanStep& s = plan_[i];
+      const Transform& t = s.object->transform();
+      if (i >= markedEnd) {
+        if (t.layoutMarked() || s.grid) {
+          markedEnd = s.end;
+        } else if (!t.layoutMarkedBelow() && !s.gridBelow) {
+          for (uint32_t j = i; j < s.end; ++j)
+            fn(plan_[j], plan_[j].parent == kNoParent ? canvasRect : stepRect_[plan_[j].parent], stepRect_[j]);
+          i = s.end;
+          continue;
+        }
+      }
+      ++i;
+    }
+  }
+}
+
+void UiSystem::validate(const Engine& engine, std::vector<std::string>& problems) const {
+  // Only a walk that is still the hierarchy's (a new shape is laid out whole next time).
+  if (planEngine_ != &engine || planShape_ != engine.shapeStamp()) return;
+  forEachSkipped([&](const PlanStep& s, const Rect& parentRect, const Rect& kept) {
+    if (!s.rect) return;
+    const bool root = s.parent == kNoParent;
+    const bool inStep = root ? sameRect(kept, parentRect) : s.rect->inStepWith(parentRect) && sameRect(kept, s.rect->rectIn(parentRect));
+    if (!inStep)
+      problems.push_back("UI layout: '" + s.object->path() +
+                         "' is out of step with its parent's rectangle but not marked for the next layout pass");
+  });
 }
 
 // One element of the layout pass, top down: grids arrange their children, the element syncs in
@@ -495,7 +589,10 @@ void UiSystem::lateFrame(Engine& engine) {
 }
 
 void UiSystem::draw(Engine& engine) {
+  // Nothing after drawing routes a pointer without laying out again: no hit list.
+  collectHits_ = false;
   layout(engine);
+  collectHits_ = true;
   // Items are reused frame after frame (their vertex lists keep their room), so a steady
   // frame allocates next to nothing.
   size_t n = 0;

@@ -68,6 +68,8 @@ class UiSystem : public Subsystem {
   void lateFrame(Engine& engine) override;
   void draw(Engine& engine) override;
   void sceneUnloaded(Engine&) override { pointers_.clear(); }
+  // Every element the layout would skip is in step with its parent's rectangle.
+  void validate(const Engine& engine, std::vector<std::string>& problems) const override;
 
   // Built at drawing time; valid until the next frame's drawing.
   const std::vector<UiDrawItem>& drawList() const { return drawList_; }
@@ -81,7 +83,11 @@ class UiSystem : public Subsystem {
   // naming the cover: "the button is covered by LockBG") when there is none, it is not
   // interactable, or something else would take that pointer.
   bool tap(Engine& engine, const std::string& objectName, bool warn = true);
-  // Syncs every layout rectangle under the active canvases now (done every frame anyway).
+  // Syncs the layout rectangles under the active canvases now (done every frame anyway). Only
+  // what changed is laid out: an element whose Transform or layout fields changed (Transform's
+  // layout marks), with everything below it, and each grid with its cells; the rest is left
+  // as it is, but buttons refresh their look. A pass that collects the hit list, a new walk
+  // (the hierarchy changed shape) or a canvas of a new size lays out everything.
   void layout(Engine& engine);
   // Topmost graphic taking pointers at a canvas point, or null.
   Graphic* raycast(Engine& engine, Vec2 canvasPoint);
@@ -128,6 +134,10 @@ class UiSystem : public Subsystem {
     UIMask* mask;
     uint32_t parent;  // step index; kNoParent for a canvas's own object
     uint32_t partsBegin, partsEnd;  // into planParts_
+    uint32_t end;                   // one past the last step below this one
+    uint32_t looksBegin;            // the first of lookSteps_ at or after this step
+    bool grid;                      // has a GridLayout
+    bool gridBelow;                 // it or a step below has one
   };
   struct PlanPart {
     Component* component;
@@ -139,6 +149,11 @@ class UiSystem : public Subsystem {
   void planNode(Object& o, uint32_t parent);
   // False when a step changed the hierarchy's shape (the rest of the plan may be stale).
   bool replayPlan(Engine& engine);
+  // refreshLook of the buttons of steps [begin, end); false as replayPlan.
+  bool refreshLooks(Engine& engine, uint64_t shape, uint32_t begin, uint32_t end);
+  // Calls `fn(step, parentRect)` for each step the next pass would skip while nothing changes.
+  template <class F>
+  void forEachSkipped(F&& fn) const;
   Route route(Vec2 canvasPoint) const;
   bool hitTest(const Hit& h, Vec2 canvasPoint) const;
   void pointerEvent(Engine& engine, const PointerEvent& ev);
@@ -166,6 +181,9 @@ class UiSystem : public Subsystem {
   std::vector<PlanPart> planParts_;
   std::vector<Canvas*> planCanvases_;
   std::vector<uint32_t> planCanvasBegin_;  // first step of each canvas, and the end
+  std::vector<Rect> planCanvasRect_;       // each canvas's rectangle at its last pass
+  std::vector<uint32_t> lookSteps_;        // the steps with buttons, in order
+  bool planFresh_ = false;                 // not yet replayed: everything is laid out
   uint64_t planShape_ = 0;
   const Engine* planEngine_ = nullptr;
   std::vector<Rect> stepRect_;                  // the rectangle each step hands its children

@@ -117,10 +117,10 @@ void ScrollView::onBeginDrag(const PointerData&) {
 void ScrollView::moveContent(Vec2 parentDelta) {
   RectTransform* c = content.get();
   if (!c) return;
-  Vec2 p = c->anchoredPosition;
+  Vec2 p = c->anchoredPosition();
   if (horizontal) p.x += parentDelta.x;
   if (vertical) p.y += parentDelta.y;
-  c->anchoredPosition = p;
+  c->writeAnchoredPosition(p);
   if (clampContent) {
     RectTransform* view = viewRect();
     if (view) {
@@ -137,8 +137,10 @@ void ScrollView::moveContent(Vec2 parentDelta) {
       float dx = horizontal ? fix(cr.xMin(), cr.xMax(), vr.xMin(), vr.xMax()) : 0.f;
       float dy = vertical ? fix(cr.yMin(), cr.yMax(), vr.yMin(), vr.yMax()) : 0.f;
       if (dx != 0 || dy != 0) {
-        c->anchoredPosition.x += s.x != 0 ? dx / s.x : 0;
-        c->anchoredPosition.y += s.y != 0 ? dy / s.y : 0;
+        Vec2 q = c->anchoredPosition();
+        q.x += s.x != 0 ? dx / s.x : 0;
+        q.y += s.y != 0 ? dy / s.y : 0;
+        c->writeAnchoredPosition(q);
         if (dx != 0) velocity.x = 0;
         if (dy != 0) velocity.y = 0;
       }
@@ -162,7 +164,7 @@ void ScrollView::onEndDrag(const PointerData&) { dragging_ = false; }
 void ScrollView::updateMotion(float dt) {
   RectTransform* c = content.get();
   if (!c || dt <= 0) return;
-  Vec2 pos = c->anchoredPosition;
+  Vec2 pos = c->anchoredPosition();
   if (dragging_) {
     if (havePrev_) {
       Vec2 now = (pos - prevPos_) / dt;
@@ -178,7 +180,7 @@ void ScrollView::updateMotion(float dt) {
   } else if (!inertia) {
     velocity = {};
   }
-  prevPos_ = c->anchoredPosition;
+  prevPos_ = c->anchoredPosition();
   havePrev_ = true;
 }
 
@@ -202,8 +204,10 @@ void ScrollView::setNormalizedPosition(Vec2 p) {
   Vec2 cur = normalizedPosition();
   Vec3 s = c->transform().parent() ? c->transform().parent()->lossyScale() : Vec3{1, 1, 1};
   float dx = -(p.x - cur.x) * (cr.w - vr.w), dy = -(p.y - cur.y) * (cr.h - vr.h);
-  if (horizontal && s.x != 0) c->anchoredPosition.x += dx / s.x;
-  if (vertical && s.y != 0) c->anchoredPosition.y += dy / s.y;
+  Vec2 q = c->anchoredPosition();
+  if (horizontal && s.x != 0) q.x += dx / s.x;
+  if (vertical && s.y != 0) q.y += dy / s.y;
+  c->writeAnchoredPosition(q);
   c->sync();
 }
 

@@ -46,15 +46,15 @@ void PageScrollRect::movePageTo(int page, bool withTween) {
       snapTwn.kill(false);
       eng::Ref<eng::RectTransform> rt(c);
       if (eng::Tweens* tw = eng::Tweens::of(engine()))
-        snapTwn = tw->to([rt] { return rt ? rt->anchoredPosition.x : 0.f; },
+        snapTwn = tw->to([rt] { return rt ? rt->anchoredPosition().x : 0.f; },
                          [rt](float v) {
-                           if (rt) rt->setAnchoredPosition({v, rt->anchoredPosition.y});
+                           if (rt) rt->setAnchoredPosition({v, rt->anchoredPosition().y});
                          },
                          x, kSnapSeconds)
                       .setEase(eng::Ease::OutCubic)
                       .setTarget(*c);
     } else {
-      c->setAnchoredPosition({x, c->anchoredPosition.y});
+      c->setAnchoredPosition({x, c->anchoredPosition().y});
     }
   }
   if (SkinSelector* s = SkinSelector::Find()) s->updatePageDots(std::abs(page));

@@ -557,9 +557,9 @@ void Replays::showLabel(const char* text) {
     root->addComponent<eng::Canvas>()->sortingOrder = kLabelSortingOrder;
     eng::Object* tag = e_.createObject("Label", root);
     auto* rt = tag->addComponent<eng::RectTransform>();
-    rt->anchorMin = rt->anchorMax = {0.5f, 1.f};
-    rt->pivot = {0.5f, 1.f};
-    rt->sizeDelta = {260, 84};
+    rt->setAnchors({0.5f, 1.f}, {0.5f, 1.f});
+    rt->setPivot({0.5f, 1.f});
+    rt->setSizeDelta({260, 84});
     // Below a notch: the safe area's top, as a share of the screen.
     const eng::Device& d = eng::Device::current();
     eng::RectPx a = d.safeArea();
@@ -569,9 +569,8 @@ void Replays::showLabel(const char* text) {
     bg->color = {0.1f, 0.1f, 0.1f, 0.6f};
     eng::Object* word = e_.createObject("Text", tag);
     auto* wrt = word->addComponent<eng::RectTransform>();
-    wrt->anchorMin = {0, 0};
-    wrt->anchorMax = {1, 1};
-    wrt->sizeDelta = {0, 0};
+    wrt->setAnchors({0, 0}, {1, 1});
+    wrt->setSizeDelta({0, 0});
     auto* t = word->addComponent<eng::Text>();
     t->fontSize = 48;
     t->alignment = eng::TextAnchor::MiddleCenter;

@@ -22,8 +22,7 @@ void SafeArea::ApplySafeArea() {
   eng::RectPx area = d.safeArea();
   float W = static_cast<float>(d.screenWidth()), H = static_cast<float>(d.screenHeight());
   if (W <= 0 || H <= 0) return;
-  rt->anchorMin = {area.x / W, area.y / H};
-  rt->anchorMax = {(area.x + area.w) / W, (area.y + area.h) / H};
+  rt->setAnchors({area.x / W, area.y / H}, {(area.x + area.w) / W, (area.y + area.h) / H});
 }
 
 }  // namespace veggo

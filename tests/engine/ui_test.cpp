@@ -39,11 +39,11 @@ class UiTest : public ::testing::Test {
                   Vec2 aMax = {0.5f, 0.5f}, Vec2 pivot = {0.5f, 0.5f}) {
     Object* o = engine.createObject(name, parent ? parent : canvas);
     auto* rt = o->addComponent<RectTransform>();
-    rt->anchorMin = aMin;
-    rt->anchorMax = aMax;
-    rt->pivot = pivot;
-    rt->anchoredPosition = pos;
-    rt->sizeDelta = size;
+    rt->setAnchorMin(aMin);
+    rt->setAnchorMax(aMax);
+    rt->setPivot(pivot);
+    rt->writeAnchoredPosition(pos);
+    rt->setSizeDelta(size);
     rt->sync();
     return o;
   }
@@ -144,7 +144,7 @@ TEST_F(UiTest, TransformAndLayoutStayInStep) {
   // Code moving the world position: the layout follows.
   label->transform().setPosition(label->transform().position() + Vec3{0, -30, 0});
   rt->sync();
-  EXPECT_EQ(rt->anchoredPosition, (Vec2{0, 70}));
+  EXPECT_EQ(rt->anchoredPosition(), (Vec2{0, 70}));
 
   // A changed anchored position moves the transform.
   rt->setAnchoredPosition({20, -50});
@@ -152,10 +152,10 @@ TEST_F(UiTest, TransformAndLayoutStayInStep) {
 
   // The parent shrinking (as a safe area does) carries the child along at the next frame.
   auto* prt = panel->getComponent<RectTransform>();
-  prt->anchorMax = {1, 0.9f};
+  prt->setAnchorMax({1, 0.9f});
   engine.frame(kDt);
   EXPECT_NEAR(label->transform().position().y, 1920 * 0.9f - 50, 1e-3f);
-  EXPECT_EQ(rt->anchoredPosition, (Vec2{20, -50}));
+  EXPECT_EQ(rt->anchoredPosition(), (Vec2{20, -50}));
 
   // Reparenting keeps the element where it is on screen.
   Vec3 before = label->transform().position();
@@ -223,8 +223,8 @@ TEST_F(UiTest, LayoutFollowsTheHierarchyChangingBetweenPasses) {
          Object* o = engine.createObject("Late", panel);
          ui->layout(engine);
          auto* rt = o->addComponent<RectTransform>();
-         rt->anchorMin = rt->anchorMax = {.5f, 1};
-         rt->anchoredPosition = {0, -100};
+         rt->setAnchors({.5f, 1}, {.5f, 1});
+         rt->writeAnchoredPosition({0, -100});
          return o;
        }},
       {"an element of a canvas made after it",
@@ -244,13 +244,94 @@ TEST_F(UiTest, LayoutFollowsTheHierarchyChangingBetweenPasses) {
     const float before = o->transform().position().y;
     // The panel's upper edge comes down half the screen with no change of shape; the element
     // hangs from it.
-    panel_->getComponent<RectTransform>()->anchorMax = {1, 0.5f};
+    panel_->getComponent<RectTransform>()->setAnchorMax({1, 0.5f});
     ui->layout(engine);
     EXPECT_NEAR(o->transform().position().y, before - 960, 1e-3f) << c.what;
     engine.clear();
     canvas = engine.createObject("Canvas");
     canvas->addComponent<Canvas>();
   }
+}
+
+// Changes that keep the hierarchy's shape: the pass lays out only what they marked, so each
+// must reach its element at the next pass, and nothing it leaves alone may be out of step
+// (validate() checks what the next pass would skip).
+TEST_F(UiTest, LayoutFollowsEveryChangeThatKeepsTheShape) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<Vec3()> got;
+    Vec3 want;
+  };
+  Object* panel = element("Panel", nullptr, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+  Object* label = element("Label", panel, {0, -100}, {200, 50}, {.5f, 1}, {.5f, 1});
+  Object* bar = element("Bar", panel, {0, 0}, {0, 40}, {0, 0}, {1, 0}, {.5f, 0});
+  Object* fill = element("Fill", bar, {0, 0}, {0, 0}, {0, 0}, {1, 1}, {0, 0});
+  Object* other = element("Other", nullptr, {300, 300}, {100, 100});
+  Object* cells = element("Cells", nullptr, {0, 0}, {400, 400});
+  auto* grid = cells->addComponent<GridLayout>();
+  grid->cellSize = {100, 100};
+  Object* cell0 = element("Cell0", cells, {0, 0}, {10, 10});
+  element("Cell1", cells, {0, 0}, {10, 10});
+  Button* b = button("Go", nullptr, {0, -500}, {100, 100}, nullptr);
+  b->targetGraphic = b->object().getComponent<Image>();
+  auto pos = [](Object* o) { return [o] { return o->transform().position(); }; };
+  const Case cases[] = {
+      {"the panel's upper edge comes down", [&] { panel->getComponent<RectTransform>()->setAnchorMax({1, 0.5f}); },
+       pos(label), {540, 860, 0}},
+      {"the panel's edge goes back", [&] { panel->getComponent<RectTransform>()->setAnchorMax({1, 1}); }, pos(label),
+       {540, 1820, 0}},
+      {"the bar is given a height by its anchors",
+       [&] { bar->getComponent<RectTransform>()->setSizeWithCurrentAnchors(Axis::Vertical, 300); },
+       [&] { return Vec3{fill->getComponent<RectTransform>()->worldRect().h, 0, 0}; }, {300, 0, 0}},
+      {"the bar's pivot moves", [&] { bar->getComponent<RectTransform>()->setPivot({.5f, 1}); }, pos(fill),
+       {0, -300, 0}},
+      {"code moves an element's Transform", [&] { other->transform().setLocalPosition({800, 900, 0}); },
+       [&] {
+         Vec2 a = other->getComponent<RectTransform>()->anchoredPosition();
+         return Vec3{a.x, a.y, 0};
+       },
+       {260, -60, 0}},
+      {"the element then goes where its field says",
+       [&] { other->getComponent<RectTransform>()->writeAnchoredPosition({-100, 0}); }, pos(other), {440, 960, 0}},
+      {"a grid's cells change size", [&] { grid->cellSize = {50, 50}; }, pos(cell0), {365, 1135, 0}},
+      {"the screen turns wider", [&] { Device::current().setScreen(1920, 1920); }, pos(label), {960, 1820, 0}},
+      {"a button stops taking presses",
+       [&] { b->interactable = false; },
+       [&] {
+         Color c = b->targetGraphic->tint();
+         return Vec3{c.a, 0, 0};
+       },
+       {0.5f, 0, 0}},
+  };
+  // Frames: their pass collects no hit list, so it lays out only what changed.
+  engine.frame(kDt);
+  for (const Case& c : cases) {
+    c.change();
+    engine.frame(kDt);
+    const Vec3 got = c.got();
+    EXPECT_NEAR(got.x, c.want.x, 1e-3f) << c.what;
+    EXPECT_NEAR(got.y, c.want.y, 1e-3f) << c.what;
+    EXPECT_TRUE(engine.validate().empty()) << c.what << ": " << engine.validate().front();
+    engine.frame(kDt);  // a second pass has nothing to do
+    EXPECT_NEAR(c.got().x, got.x, 1e-6f) << c.what;
+  }
+  Device::current().setScreen(1080, 1920);
+}
+
+// A change the layout was not told of (its marks cleared behind its back) leaves an element
+// out of step; the engine's checks name it.
+TEST_F(UiTest, ValidateNamesAnElementChangedBehindTheLayoutsBack) {
+  Object* panel = element("Panel", nullptr, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+  element("Label", panel, {0, -100}, {200, 50}, {.5f, 1}, {.5f, 1});
+  ui->layout(engine);
+  ui->layout(engine);
+  ASSERT_TRUE(engine.validate().empty()) << engine.validate().front();
+  panel->getComponent<RectTransform>()->setAnchorMax({1, 0.5f});
+  panel->transform().clearLayoutMarks();
+  const std::vector<std::string> problems = engine.validate();
+  ASSERT_FALSE(problems.empty());
+  EXPECT_NE(problems.front().find("'Canvas/Panel'"), std::string::npos) << problems.front();
 }
 
 // A button whose look, refreshed by the layout pass, makes a new element below a later sibling:
@@ -264,7 +345,7 @@ class SpawningButton : public Button {
     if (made || !under) return;
     made = engine().createObject("Made", under);
     auto* rt = made->addComponent<RectTransform>();
-    rt->anchoredPosition = {0, 100};  // not synced: the pass must do it
+    rt->writeAnchoredPosition({0, 100});  // not synced: the pass must do it
   }
 };
 
@@ -366,7 +447,7 @@ TEST_F(UiTest, MeshEffectsRunAtRebuildAndTheirVerticesAreDrawn) {
   img->color = {1, 0, 0, 1};
   engine.frame(kDt);
   EXPECT_EQ(twice->runs, 2);
-  o->getComponent<RectTransform>()->sizeDelta = {50, 20};
+  o->getComponent<RectTransform>()->setSizeDelta({50, 20});
   engine.frame(kDt);
   EXPECT_EQ(twice->runs, 3);
   img->setVerticesDirty();
@@ -424,7 +505,7 @@ TEST_F(UiTest, NativeSizeAndAspectComeFromTheSpriteProvider) {
   img->sprite = {"wide"};
   img->setNativeSize();
   EXPECT_EQ(o->getComponent<RectTransform>()->rect().size(), (Vec2{300, 100}));
-  o->getComponent<RectTransform>()->sizeDelta = {300, 300};
+  o->getComponent<RectTransform>()->setSizeDelta({300, 300});
   img->preserveAspect = true;
   float y0 = 1e9f, y1 = -1e9f;
   for (auto& v : img->vertices()) y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
@@ -480,7 +561,7 @@ TEST_F(UiTest, TextDrawsOneQuadPerLineFromItsTextBlock) {
   // Wrapping at the rectangle's width, at blanks and around wide characters; a platform
   // measurer replaces the default.
   t->text = "one two three";
-  o->getComponent<RectTransform>()->sizeDelta = {90, 300};
+  o->getComponent<RectTransform>()->setSizeDelta({90, 300});
   t->vertices();
   EXPECT_EQ(t->lines(), (std::vector<std::string>{"one two", "three"}));
   t->text = "日本語のテキストです";  // 10 wide characters, 8 fit
@@ -652,15 +733,15 @@ TEST_F(UiTest, DragsReachADerivedScrollViewAndCancelThePress) {
   EXPECT_FALSE(view->dragging());
 
   // Content followed by 160 canvas units and glides on with inertia, leftwards.
-  float afterRelease = view->content->anchoredPosition.x;
+  float afterRelease = view->content->anchoredPosition().x;
   EXPECT_LT(afterRelease, -150);
   EXPECT_LT(view->velocity.x, 0);
   engine.frame(kDt);
-  EXPECT_LT(view->content->anchoredPosition.x, afterRelease);
+  EXPECT_LT(view->content->anchoredPosition().x, afterRelease);
   view->stopMovement();
-  float stopped = view->content->anchoredPosition.x;
+  float stopped = view->content->anchoredPosition().x;
   engine.frame(kDt);
-  EXPECT_EQ(view->content->anchoredPosition.x, stopped);
+  EXPECT_EQ(view->content->anchoredPosition().x, stopped);
 
   // The draw list carries the mask's clip for the content, not for the view itself.
   bool clippedContent = false, unclippedView = false;

@@ -829,13 +829,13 @@ TEST_F(Economy, DragsTurnAtMostOnePageAndOnlyFromFivePixels) {
     EXPECT_EQ(log.texts(), std::vector<std::string>{"dragPageIndex" + std::to_string(c.from) + "pageIndex" +
                                                     std::to_string(c.to)});
     step(PageScrollRect::kSnapSeconds + 0.05f);
-    EXPECT_NEAR(crt->anchoredPosition.x, -1000.f * c.to, 1e-3);
+    EXPECT_NEAR(crt->anchoredPosition().x, -1000.f * c.to, 1e-3);
     EXPECT_EQ(ss->crntPage, c.to);
   }
   // A draw may send the view past the last page; the next drag starts from there.
   pager->movePageTo(5, true);
   step(0.5f);
-  EXPECT_NEAR(crt->anchoredPosition.x, -5000.f, 1e-3);
+  EXPECT_NEAR(crt->anchoredPosition().x, -5000.f, 1e-3);
   pager->onBeginDrag({{500, 900}, {}});
   pager->onEndDrag({{520, 900}, {}});
   EXPECT_EQ(pager->prevPageIndex, 4);

@@ -40,7 +40,7 @@ class LocalizationTest : public ::testing::Test {
   eng::Object* construct(const std::string& name, Vec2 size) {
     eng::Object* o = engine.constructObject(name, canvas);
     auto* rt = o->addComponent<eng::RectTransform>();
-    rt->sizeDelta = size;
+    rt->setSizeDelta(size);
     return o;
   }
 
@@ -125,7 +125,7 @@ TEST_F(LocalizationTest, TextTakesTheSettingsOfItsLanguageAndKeepsNeutralOnes) {
     // The layout keeps the shift through the next frames.
     engine.frame(kDt);
     EXPECT_FLOAT_EQ(o->transform().position().y, 960 + c.want.margin) << c.name;
-    EXPECT_FLOAT_EQ(o->getComponent<eng::RectTransform>()->anchoredPosition.y, c.want.margin) << c.name;
+    EXPECT_FLOAT_EQ(o->getComponent<eng::RectTransform>()->anchoredPosition().y, c.want.margin) << c.name;
     engine.destroy(o);
     engine.frame(kDt);
   }
@@ -203,10 +203,10 @@ TEST_F(LocalizationTest, SafeAreaFitsThePanelAnchorsEveryFrame) {
   for (const Case& c : cases) {
     eng::Device::current().setSafeArea(c.area);
     engine.frame(kDt);  // followed at once, without any other trigger
-    EXPECT_FLOAT_EQ(rt->anchorMin.x, c.wantMin.x) << c.name;
-    EXPECT_FLOAT_EQ(rt->anchorMin.y, c.wantMin.y) << c.name;
-    EXPECT_FLOAT_EQ(rt->anchorMax.x, c.wantMax.x) << c.name;
-    EXPECT_FLOAT_EQ(rt->anchorMax.y, c.wantMax.y) << c.name;
+    EXPECT_FLOAT_EQ(rt->anchorMin().x, c.wantMin.x) << c.name;
+    EXPECT_FLOAT_EQ(rt->anchorMin().y, c.wantMin.y) << c.name;
+    EXPECT_FLOAT_EQ(rt->anchorMax().x, c.wantMax.x) << c.name;
+    EXPECT_FLOAT_EQ(rt->anchorMax().y, c.wantMax.y) << c.name;
   }
   // The laid-out panel ends where the safe area ends (canvas units equal pixels at this size).
   eng::Device::current().setSafeArea(eng::RectPx{0, 0, W, H - t});

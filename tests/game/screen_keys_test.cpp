@@ -34,8 +34,8 @@ class ScreenKeysTest : public testing::Test {
   eng::Object* element(const std::string& name, eng::Object* parent, eng::Vec2 pos, eng::Vec2 size) {
     eng::Object* o = engine.createObject(name, parent ? parent : canvas);
     auto* rt = o->addComponent<eng::RectTransform>();
-    rt->anchoredPosition = pos;
-    rt->sizeDelta = size;
+    rt->writeAnchoredPosition(pos);
+    rt->setSizeDelta(size);
     rt->sync();
     return o;
   }

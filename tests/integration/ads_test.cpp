@@ -250,8 +250,8 @@ TEST_F(AdsOnScreen, TheBannerAndTheRectangleTakeThePressesThatLandOnThem) {
   while (root->parent()) root = root->parent();
   eng::Object* probe = e->createObject("ProbeButton", root);
   auto* rt = probe->addComponent<eng::RectTransform>();
-  rt->anchorMin = {0, 0};
-  rt->anchorMax = {1, 1};
+  rt->setAnchorMin({0, 0});
+  rt->setAnchorMax({1, 1});
   probe->addComponent<eng::Image>();
   int gamePresses = 0;
   probe->addComponent<eng::Button>()->addListener([&] { ++gamePresses; });

@@ -102,8 +102,8 @@ void buildScene(Engine& e) {
   canvas->addComponent<Canvas>();
   Object* label = e.createObject("Label", canvas);
   auto* rt = label->addComponent<RectTransform>();
-  rt->sizeDelta = {900, 200};
-  rt->anchoredPosition = {0, -600};
+  rt->setSizeDelta({900, 200});
+  rt->writeAnchoredPosition({0, -600});
   auto* text = label->addComponent<Text>();
   text->text = "Veggo 日本語 中文";
   text->fontSize = 90;
