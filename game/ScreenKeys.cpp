@@ -14,11 +14,13 @@ namespace {
 
 constexpr float kRingMargin = 18.f;  // canvas units around the button
 
-bool pressed(eng::Input& in, std::initializer_list<const char*> keys) {
-  for (const char* k : keys)
+bool pressed(eng::Input& in, std::initializer_list<eng::KeyId> keys) {
+  for (eng::KeyId k : keys)
     if (in.pressedThisFrame(k)) return true;
   return false;
 }
+
+using eng::keyId;
 
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -80,12 +82,13 @@ void ScreenKeys::input(eng::Engine& engine) {
   if (ui->pointerUsedThisFrame()) dropFocus();  // a finger is on the screen: no ring
   if (in.keysHeldBack()) return;                // a full-screen ad has the keys
   keepFocusInReach(engine);
-  if (pressed(in, {"Space", "Return", "GamepadA"})) confirm(engine);
-  if (pressed(in, {"Escape", "GamepadB"})) back(engine);
-  if (pressed(in, {"Left", "GamepadLeft"})) move(engine, Dir::Left);
-  if (pressed(in, {"Right", "GamepadRight"})) move(engine, Dir::Right);
-  if (pressed(in, {"Up", "GamepadUp"})) move(engine, Dir::Up);
-  if (pressed(in, {"Down", "GamepadDown"})) move(engine, Dir::Down);
+  // Key numbers worked out when this is compiled.
+  if (pressed(in, {keyId("Space"), keyId("Return"), keyId("GamepadA")})) confirm(engine);
+  if (pressed(in, {keyId("Escape"), keyId("GamepadB")})) back(engine);
+  if (pressed(in, {keyId("Left"), keyId("GamepadLeft")})) move(engine, Dir::Left);
+  if (pressed(in, {keyId("Right"), keyId("GamepadRight")})) move(engine, Dir::Right);
+  if (pressed(in, {keyId("Up"), keyId("GamepadUp")})) move(engine, Dir::Up);
+  if (pressed(in, {keyId("Down"), keyId("GamepadDown")})) move(engine, Dir::Down);
   placeRing(engine);
 }
 

@@ -8,13 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/input.h"
+
 namespace eng {
 
 struct GameRules {
   static constexpr bool kInherited = true;
-  // A press of the key (Input's names: "Space", "GamepadA") taps the button of that name, when
-  // it is active and interactable; silently nothing otherwise.
-  std::vector<std::pair<std::string, std::string>> keyTaps;
+  // A press of the key (bound by name once: keyId("Space"), keyId("GamepadA")) taps the button
+  // of that name, when it is active and interactable; silently nothing otherwise.
+  std::vector<std::pair<KeyId, std::string>> keyTaps;
   // Escape hides the topmost active object whose name ends in `panelSuffix`; with none open it
   // asks the engine to quit while an object named `quitFrom` is active. Empty: neither.
   std::string panelSuffix;

@@ -2,43 +2,35 @@
 
 namespace eng {
 
-bool isKeyName(std::string_view n) {
-  if (n.size() == 1) return (n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= '0' && n[0] <= '9');
-  if (n.size() >= 2 && n.size() <= 3 && n[0] == 'F') {
-    int k = 0;
-    for (char c : n.substr(1)) {
-      if (c < '0' || c > '9') return false;
-      k = k * 10 + (c - '0');
-    }
-    return n[1] != '0' && k >= 1 && k <= 12;
-  }
-  static constexpr std::string_view kNamed[] = {
-      "LShift", "RShift", "LCtrl", "RCtrl", "LAlt", "RAlt", "Space", "Escape", "Return", "Backspace", "Tab",
-      "Up", "Down", "Left", "Right", "GamepadA", "GamepadB", "GamepadX", "GamepadY", "GamepadStart",
-      "GamepadBack", "GamepadUp", "GamepadDown", "GamepadLeft", "GamepadRight"};
-  for (std::string_view k : kNamed)
-    if (k == n) return true;
-  return false;
-}
+static_assert(keyId("A") == 0 && keyId("9") == 35 && keyId("F12") == 47 && keyId("GamepadRight") == kKeyCount - 1);
+static_assert(keyId("F0") == kNoKey && keyId("F13") == kNoKey && keyId("a") == kNoKey && keyId("") == kNoKey);
 
 void Input::keyDown(const std::string& key) {
   if (observer_ && !observer_({InputRecord::Kind::KeyDown, key, {}})) return;
   if (keysHeldBack_) return;
-  if (held_.insert(key).second) pressed_.insert(key);
+  const KeyId id = keyId(key);
+  if (id == kNoKey) return;
+  const auto i = static_cast<size_t>(id);
+  if (!held_[i]) pressed_.set(i);
+  held_.set(i);
 }
 
 void Input::keyUp(const std::string& key) {
   if (observer_ && !observer_({InputRecord::Kind::KeyUp, key, {}})) return;
-  if (held_.erase(key)) released_.insert(key);
+  const KeyId id = keyId(key);
+  if (id == kNoKey) return;
+  const auto i = static_cast<size_t>(id);
+  if (held_[i]) released_.set(i);
+  held_.reset(i);
 }
 
 void Input::holdBackKeys(bool on) {
   if (on == keysHeldBack_) return;
   keysHeldBack_ = on;
   if (!on) return;
-  pressed_.clear();
-  released_.insert(held_.begin(), held_.end());
-  held_.clear();
+  pressed_.reset();
+  released_ |= held_;
+  held_.reset();
 }
 
 }  // namespace eng

@@ -2,9 +2,11 @@
 // Keys and pointer events for one frame, fed by the window or by a headless script.
 // Key names are the ones scripts use: "LShift", "Space", "Escape", "A" ...
 
+#include <bitset>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <utility>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +21,44 @@ struct PointerEvent {
   int id = 0;
 };
 
+// A key by number: what a game binds once (a constant, or when it takes a key's name from
+// its rules or a script) and then asks about each frame without looking the name up.
+using KeyId = int;
+constexpr KeyId kNoKey = -1;
+
+namespace detail {
+inline constexpr std::string_view kNamedKeys[] = {
+    "LShift", "RShift", "LCtrl", "RCtrl", "LAlt", "RAlt", "Space", "Escape", "Return", "Backspace", "Tab",
+    "Up", "Down", "Left", "Right", "GamepadA", "GamepadB", "GamepadX", "GamepadY", "GamepadStart",
+    "GamepadBack", "GamepadUp", "GamepadDown", "GamepadLeft", "GamepadRight"};
+}  // namespace detail
+// A-Z, 0-9, F1-F12, then the named keys.
+constexpr int kKeyCount = 26 + 10 + 12 + static_cast<int>(std::size(detail::kNamedKeys));
+
+// The number of a key name (Input's names: "Space", "A", "F5", "GamepadA"); kNoKey for a name
+// no input device produces.
+constexpr KeyId keyId(std::string_view n) {
+  if (n.size() == 1) {
+    if (n[0] >= 'A' && n[0] <= 'Z') return n[0] - 'A';
+    if (n[0] >= '0' && n[0] <= '9') return 26 + (n[0] - '0');
+    return kNoKey;
+  }
+  if (n.size() >= 2 && n.size() <= 3 && n[0] == 'F') {
+    int k = 0;
+    for (char c : n.substr(1)) {
+      if (c < '0' || c > '9') return kNoKey;
+      k = k * 10 + (c - '0');
+    }
+    return n[1] != '0' && k >= 1 && k <= 12 ? 36 + (k - 1) : kNoKey;
+  }
+  for (size_t i = 0; i < std::size(detail::kNamedKeys); ++i)
+    if (detail::kNamedKeys[i] == n) return 48 + static_cast<int>(i);
+  return kNoKey;
+}
+
 // Whether an input device can produce this key name: A-Z, 0-9, F1-F12, the named keys the
 // window maps, and the gamepad buttons.
-bool isKeyName(std::string_view name);
+constexpr bool isKeyName(std::string_view name) { return keyId(name) != kNoKey; }
 
 // One input as it reached the game, for a recorder: a key going down or up, a pointer event, or
 // a named tap.
@@ -44,10 +81,14 @@ class Input {
   // a key held through it must be pressed again afterwards.
   void holdBackKeys(bool on);
   bool keysHeldBack() const { return keysHeldBack_; }
-  // By view: the game asks for a dozen keys a frame, mostly in frames where none was pressed.
-  bool held(std::string_view key) const { return !held_.empty() && held_.count(key) != 0; }
-  bool pressedThisFrame(std::string_view key) const { return !pressed_.empty() && pressed_.count(key) != 0; }
-  bool releasedThisFrame(std::string_view key) const { return !released_.empty() && released_.count(key) != 0; }
+  // By number (keyId), as the game asks each frame; by name, the name looked up each time.
+  // A name no device produces (kNoKey) reaches the observer but is never held.
+  bool held(KeyId key) const { return has(held_, key); }
+  bool pressedThisFrame(KeyId key) const { return has(pressed_, key); }
+  bool releasedThisFrame(KeyId key) const { return has(released_, key); }
+  bool held(std::string_view key) const { return held(keyId(key)); }
+  bool pressedThisFrame(std::string_view key) const { return pressedThisFrame(keyId(key)); }
+  bool releasedThisFrame(std::string_view key) const { return releasedThisFrame(keyId(key)); }
 
   void pushPointer(PointerEvent e) {
     if (observer_ && !observer_({InputRecord::Kind::Pointer, {}, e})) return;
@@ -72,12 +113,14 @@ class Input {
 
   // Called by the engine after the frame: edge flags last one frame.
   void endFrame() {
-    pressed_.clear();
-    released_.clear();
+    pressed_.reset();
+    released_.reset();
   }
 
  private:
-  std::set<std::string, std::less<>> held_, pressed_, released_;
+  using Keys = std::bitset<kKeyCount>;
+  static bool has(const Keys& keys, KeyId key) { return key >= 0 && key < kKeyCount && keys[static_cast<size_t>(key)]; }
+  Keys held_, pressed_, released_;
   std::vector<PointerEvent> pointer_;
   std::vector<std::string> taps_;
   std::function<bool(const std::string&)> tap_;

@@ -536,7 +536,8 @@ void UiSystem::handleKeys(Engine& engine) {
   const GameRules& rules = gameRules();
   for (const auto& [key, button] : rules.keyTaps)
     if (in.pressedThisFrame(key)) tap(engine, button, false);
-  if (in.pressedThisFrame("Escape")) {
+  constexpr KeyId kEscape = keyId("Escape");
+  if (in.pressedThisFrame(kEscape)) {
     Ref<Object> top;
     if (!rules.panelSuffix.empty())
       for (Canvas* c : rootCanvases(engine)) {

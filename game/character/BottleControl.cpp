@@ -23,7 +23,10 @@ constexpr float kDustLifetime = 2.f;     // seconds
 constexpr int kKickLandingGuardFrames = 3;
 }  // namespace
 
-void BottleControl::onCreate() { Instance = this; }
+void BottleControl::onCreate() {
+  Instance = this;
+  groundLayer_ = eng::Physics::layerFromName("Ground");
+}
 
 int BottleControl::frameNumber() const { return static_cast<int>(engine().time().frameCount()); }
 
@@ -89,9 +92,10 @@ float BottleControl::NormBodyAngle() const {
 
 void BottleControl::onFrame() {
   auto& in = engine().input();
-  if (in.held("LShift"))
+  constexpr eng::KeyId kSlow = eng::keyId("LShift");
+  if (in.held(kSlow))
     engine().time().setTimeScale(0.01f);
-  else if (in.releasedThisFrame("LShift"))
+  else if (in.releasedThisFrame(kSlow))
     engine().time().setTimeScale(1.f);
 }
 
@@ -162,8 +166,7 @@ void BottleControl::onContactBegin(const eng::Contact& c) {
 
   if (!other) return;
   if (otherName.find("Floor") != std::string::npos && !isGarterMode) Miss();
-  const int groundLayer = eng::Physics::layerFromName("Ground");
-  if (groundLayer >= 0 && other->layer() == groundLayer && !isGarterMode) Miss();
+  if (groundLayer_ >= 0 && other->layer() == groundLayer_ && !isGarterMode) Miss();
   // A landing on the catch plate takes the character out of the level: the attempt is over.
   if (otherName.find("UkeZara") != std::string::npos) {
     Miss();

@@ -113,6 +113,7 @@ class BottleControl : public eng::Component {
   int frameNumber() const;
   void spawnDust(float dy);
   void playSound(const char* key);
+  int groundLayer_ = -1;  // the "Ground" layer, looked up when the character is made
 };
 
 // Registers BottleControl, CameraFollow, CameraViewManager, AudioManager and HapticFeedback

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/core/log.h"
 #include "engine/platform/headless/runner.h"
 
@@ -96,6 +98,38 @@ TEST(Script, KeysNoDeviceHasAreKeptWithAWarning) {
   EXPECT_EQ(log.texts(LogLevel::Warning),
             (std::vector<std::string>{"script line 1: no input device has a key 'Hyper'; it will do nothing",
                                       "script line 4: no input device has a key 'F13'; it will do nothing"}));
+}
+
+// Keys are bound by number once; every name a device has gets its own, and a name no device
+// has none (it is never held, as the script warning says).
+TEST(Input, EachKeyNameHasItsOwnNumberAndOthersNone) {
+  std::vector<std::string> names;
+  for (char c = 'A'; c <= 'Z'; ++c) names.emplace_back(1, c);
+  for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
+  for (int f = 1; f <= 12; ++f) names.push_back("F" + std::to_string(f));
+  for (const char* n : {"LShift", "RShift", "LCtrl", "RCtrl", "LAlt", "RAlt", "Space", "Escape", "Return", "Backspace",
+                        "Tab", "Up", "Down", "Left", "Right", "GamepadA", "GamepadB", "GamepadX", "GamepadY",
+                        "GamepadStart", "GamepadBack", "GamepadUp", "GamepadDown", "GamepadLeft", "GamepadRight"})
+    names.emplace_back(n);
+  std::set<KeyId> ids;
+  for (const std::string& n : names) {
+    const KeyId id = keyId(n);
+    EXPECT_TRUE(id >= 0 && id < kKeyCount) << n;
+    EXPECT_TRUE(ids.insert(id).second) << n << " shares its number";
+    Input in;
+    in.keyDown(n);
+    EXPECT_TRUE(in.held(id) && in.pressedThisFrame(id) && in.held(n)) << n;
+    in.endFrame();
+    in.keyUp(n);
+    EXPECT_TRUE(!in.held(id) && in.releasedThisFrame(id) && !in.pressedThisFrame(id)) << n;
+  }
+  for (const char* n : {"", "a", "F0", "F13", "F01", "Hyper", "space", "Gamepad"}) {
+    EXPECT_EQ(keyId(n), kNoKey) << n;
+    EXPECT_FALSE(isKeyName(n)) << n;
+    Input in;
+    in.keyDown(n);
+    EXPECT_FALSE(in.held(n)) << n;
+  }
 }
 
 TEST(Runner, ScriptEventsArriveBeforeTheFrameAtTheirTime) {

@@ -20,7 +20,7 @@ class UiTest : public ::testing::Test {
   void SetUp() override {
     // A game's key rules, as a game gives them at start-up.
     GameRules rules;
-    rules.keyTaps = {{"Space", "KickButton"}, {"GamepadA", "KickButton"}};
+    rules.keyTaps = {{keyId("Space"), "KickButton"}, {keyId("GamepadA"), "KickButton"}};
     rules.panelSuffix = "Panel";
     rules.quitFrom = "Title";
     useGameRules(rules);
