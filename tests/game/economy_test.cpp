@@ -1180,7 +1180,7 @@ TEST_F(WithAds, ABonusRewardAfterItsScreenIsGoneIsStillPaid) {
     const char* word;
     int pays;
     bool timerEmptied, coolDown;
-  } cases[] = {{"clear", 50, true, false}, {"skin", 30, false, true}};
+  } cases[] = {{"clear", 50, true, false}, {"skin", 30, false, true}, {"failed", 30, false, false}};
   for (const Case& c : cases) {
     for (bool walletLoadedFirst : {true, false}) {
       SCOPED_TRACE(std::string(c.word) + (walletLoadedFirst ? ": the next wallet is up" : ": the next wallet is not up yet"));
