@@ -286,6 +286,8 @@ TEST(SettingsStoreMismatch, ReadsFollowTheStoredValue) {
       {"negative float as int truncates toward zero", "coins", F(-2.9f), SettingValue::Type::Int, I(-2), ""},
       {"float above int range", "coins", F(3e9f), SettingValue::Type::Int, I(kDefInt),
        "settings store: \"coins\" holds 3e+09, outside the int range; using the default 7"},
+      {"float just above int range", "coins", F(2147483648.f), SettingValue::Type::Int, I(kDefInt),
+       "settings store: \"coins\" holds 2147483648, outside the int range; using the default 7"},
       {"float below int range", "coins", F(-3e9f), SettingValue::Type::Int, I(kDefInt),
        "settings store: \"coins\" holds -3e+09, outside the int range; using the default 7"},
       {"infinity as int", "coins", F(-std::numeric_limits<float>::infinity()), SettingValue::Type::Int, I(kDefInt),
