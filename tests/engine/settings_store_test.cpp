@@ -348,6 +348,11 @@ TEST_F(SettingsStoreTest, DamagedRowsFallBackToDefaultsWithAWarning) {
     EXPECT_EQ(readAs(store, "coins", c.readAs), c.expected);
     EXPECT_EQ(log.texts(), std::vector<std::string>{c.warning});
     EXPECT_TRUE(store.brokenPath().empty());  // one bad row does not cost the other settings
+    // The values a replay records as its start: the good ones only.
+    store.setInt("level", 3);
+    auto values = store.values();
+    ASSERT_EQ(values.size(), 1u) << "a damaged row is handed on as a value";
+    EXPECT_EQ(values[0].first, "level");
   }
 }
 
