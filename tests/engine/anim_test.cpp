@@ -12,6 +12,7 @@
 #include "engine/core/trace.h"
 #include "engine/render/assets.h"
 #include "engine/render/render.h"
+#include "engine/ui/ui.h"
 
 using namespace eng;
 
@@ -247,6 +248,30 @@ TEST(AnimatorClips, TracksFindWhatTheyWriteAgainOnceItIsGone) {
   r.frames(1);
   EXPECT_EQ(late->color, (Color{1, 0, 0, 1}));
   EXPECT_EQ(log.texts(LogLevel::Warning).size(), 1u);
+}
+
+// A track that changes a layout field marks the element for the UI's layout pass (which lays out
+// only what is marked); one that writes the value already there marks nothing.
+TEST(AnimatorClips, ALayoutFieldTrackMarksTheElementWhenItChangesIt) {
+  const char* ctrl = R"({
+    "states": [{"name": "Slide", "clip": "slide"}],
+    "clips": {"slide": {"length": 0.5, "tracks": [{"path": "Panel", "property": "RectTransform.anchoredPosition",
+                        "keys": [{"time": 0, "value": [0, 0]}, {"time": 0.5, "value": [0, 100]}]}]}}
+  })";
+  registerUiComponents();
+  Rig r(ctrl);
+  Object* panel = r.e.createObject("Panel", r.root);
+  auto* rt = panel->addComponent<RectTransform>();
+  r.frames(1);
+  panel->transform().clearLayoutMarks();
+  r.frames(15);
+  EXPECT_NEAR(rt->anchoredPosition().y, 53.3f, 0.1f);  // 16 frames of the 0.5 s slide
+  EXPECT_TRUE(panel->transform().layoutMarked());
+  r.frames(30);  // the clip ends and holds its last key
+  panel->transform().clearLayoutMarks();
+  r.frames(1);
+  EXPECT_EQ(rt->anchoredPosition(), (Vec2{0, 100}));
+  EXPECT_FALSE(panel->transform().layoutMarked()) << "the same value again changes nothing";
 }
 
 TEST(AnimatorEvents, CallNamedOperationsOnTheAnimatorsObject) {
