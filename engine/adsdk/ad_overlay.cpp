@@ -99,7 +99,7 @@ void setWords(const AdOverlay::View& v, int creative, bool centred) {
 }
 
 void setSprite(Image* img, const std::string& id) {
-  if (img && img->sprite.id != id) {
+  if (img && img->sprite.id() != id) {
     img->sprite = AssetRef{id};
     img->setVerticesDirty();
   }

@@ -485,9 +485,9 @@ int Ctrl::findState(std::string_view name) const {
 
 bool Animator::ensureController() const {
   // An empty id is not an attempt: code may name (or hand over) the controller later.
-  if (!ctrl_ && !loadTried_ && !controller.id.empty()) {
+  if (!ctrl_ && !loadTried_ && !controller.id().empty()) {
     loadTried_ = true;
-    ctrl_ = Ctrl::load(controller.id);
+    ctrl_ = Ctrl::load(controller.id());
     if (ctrl_) {
       auto* self = const_cast<Animator*>(this);
       self->resetToDefaults();

@@ -159,14 +159,15 @@ WorldRect ParticleSystem::worldBounds() const {
 void ParticleSystem::collectDraw(WorldDrawList& out) const {
   if (particles_.empty()) return;
   WorldDrawItem& item = out.add();
-  item.texture = sprite.id;
+  item.texture = sprite.handle();
+  item.quads = static_cast<bool>(sprite);
   item.textureSize = {startSize, startSize};
   item.sortingOrder = sortingOrder;
   item.z = transform().position().z;
   item.mask = maskInteraction;
   // Room in powers of two: the item's list is reused frame to frame (and passed round other
   // items by the sort), and an effect's particle count rises and falls.
-  size_t need = particles_.size() * (sprite.id.empty() ? kDotSides * 3 : 6);
+  size_t need = particles_.size() * (!sprite ? kDotSides * 3 : 4);
   if (item.vertices.capacity() < need) item.vertices.reserve(std::bit_ceil(need));
   for (const Particle& p : particles_) {
     Vec2 c = particleWorld(p).xy();
@@ -174,7 +175,7 @@ void ParticleSystem::collectDraw(WorldDrawList& out) const {
     float h = p.size * 0.5f;
     float ca = fmath::cos(p.rotation * kDeg2Rad), sa = fmath::sin(p.rotation * kDeg2Rad);
     auto at = [&](float x, float y) { return Vec2{c.x + x * ca - y * sa, c.y + x * sa + y * ca}; };
-    if (sprite.id.empty()) {
+    if (!sprite) {
       for (int k = 0; k < kDotSides; ++k) {
         float a0 = 2.f * kPi * static_cast<float>(k) / kDotSides, a1 = 2.f * kPi * static_cast<float>(k + 1) / kDotSides;
         item.vertices.push_back({c, col, {0.5f, 0.5f}});
@@ -184,7 +185,7 @@ void ParticleSystem::collectDraw(WorldDrawList& out) const {
     } else {
       WorldVertex q[4] = {{at(-h, -h), col, {0, 1}}, {at(h, -h), col, {1, 1}}, {at(h, h), col, {1, 0}},
                           {at(-h, h), col, {0, 0}}};
-      for (int k : {0, 1, 2, 0, 2, 3}) item.vertices.push_back(q[k]);
+      item.vertices.insert(item.vertices.end(), q, q + 4);
     }
   }
 }

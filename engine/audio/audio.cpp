@@ -30,13 +30,13 @@ void Audio::play(const std::string& clipId, float volume) {
 void AudioSource::play() { playOneShot(clip, 1.f); }
 
 void AudioSource::playOneShot(const AudioClip& c, float volumeScale) {
-  if (c.id.empty()) return;
+  if (c.id().empty()) return;
   if (!isActiveAndEnabled()) {
-    Log::warning("AudioSource is not active; " + c.id + " not played", object().name());
+    Log::warning("AudioSource is not active; " + c.id() + " not played", object().name());
     return;
   }
   if (mute) return;
-  Audio::of(engine())->play(c.id, volume * volumeScale);
+  Audio::of(engine())->play(c.id(), volume * volumeScale);
 }
 
 void AudioSource::onActivate() {

@@ -15,7 +15,9 @@
 namespace eng {
 
 // A sound by asset id, e.g. "sounds/jump".
-struct AudioClip : AssetRef {};
+struct AudioClip : AssetRef {
+  using AssetRef::AssetRef;
+};
 
 // Where plays go to be heard. Called on the main thread.
 class AudioBackend {

@@ -1,5 +1,8 @@
 #include "engine/core/registry.h"
 
+#include <deque>
+#include <mutex>
+
 #include "engine/core/check.h"
 #include "engine/core/component.h"
 #include "engine/core/context.h"
@@ -7,6 +10,36 @@
 #include "engine/core/log.h"
 
 namespace eng {
+
+namespace {
+// Ids by number and numbers by id; they only grow (a number keeps its id for good).
+struct AssetNumbers {
+  std::mutex lock;
+  std::deque<std::string> ids{""};
+  std::map<std::string, AssetHandle, std::less<>> numbers;
+};
+AssetNumbers& assetNumbers() {
+  static AssetNumbers* n = new AssetNumbers;  // never freed: handles outlive every engine
+  return *n;
+}
+}  // namespace
+
+AssetHandle assetHandle(std::string_view id) {
+  if (id.empty()) return 0;
+  AssetNumbers& n = assetNumbers();
+  std::lock_guard<std::mutex> hold(n.lock);
+  if (auto it = n.numbers.find(id); it != n.numbers.end()) return it->second;
+  auto h = static_cast<AssetHandle>(n.ids.size());
+  n.ids.emplace_back(id);
+  n.numbers.emplace(std::string(id), h);
+  return h;
+}
+
+const std::string& assetIdOf(AssetHandle handle) {
+  AssetNumbers& n = assetNumbers();
+  std::lock_guard<std::mutex> hold(n.lock);
+  return handle < n.ids.size() ? n.ids[handle] : n.ids[0];
+}
 
 ComponentRegistry& ComponentRegistry::global() { return Context::current().state<ComponentRegistry>(); }
 

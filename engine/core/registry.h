@@ -3,6 +3,7 @@
 // named operations (its own operations: for delayed calls, buttons bound in scene files,
 // animation events).
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,10 +38,27 @@ struct TemplateRef {
   explicit operator bool() const { return tpl != nullptr; }
 };
 
-// A content file by id (path below content/ without extension), e.g. "art/ui/button_kick".
-struct AssetRef {
-  std::string id;
-  explicit operator bool() const { return !id.empty(); }
+// Asset ids numbered once each, so drawing refers to art by a small number instead of looking
+// its id's string up every frame. The numbering is fixed for the whole process (a key, not
+// state, like the context's record slots): a number names the same id in every context, so art
+// referred to in one engine's scene is the same art to a painter outside it. 0 is no asset.
+using AssetHandle = uint32_t;
+AssetHandle assetHandle(std::string_view id);  // "" gives 0
+const std::string& assetIdOf(AssetHandle handle);  // "" for 0 or a number never given
+
+// A content file by id (path below content/ without extension), e.g. "art/ui/button_kick",
+// numbered when the reference is made (a scene loads, code sets it).
+class AssetRef {
+ public:
+  AssetRef() = default;
+  AssetRef(std::string id) : id_(std::move(id)), handle_(assetHandle(id_)) {}  // NOLINT: an id names its asset
+  const std::string& id() const { return id_; }
+  AssetHandle handle() const { return handle_; }
+  explicit operator bool() const { return !id_.empty(); }
+
+ private:
+  std::string id_;
+  AssetHandle handle_ = 0;
 };
 
 // What kind of target a reference field wants.

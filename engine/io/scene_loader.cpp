@@ -109,7 +109,7 @@ class PlanReader : public FieldVisitor {
     const FieldRecord& r = take(name);
     if (!r.present) return;
     if (auto* id = std::get_if<std::string>(&r.value))
-      v.id = *id;
+      v = AssetRef(*id);
     else
       v = {};
   }
@@ -496,7 +496,7 @@ class JsonReader : public FieldVisitor {
       if (!j->is_string()) bad(name, "must be an asset id string or null");
       std::string id = j->get<std::string>();
       if (!b_.lib_.assetExists(id)) bad(name, "no asset '" + id + "'");
-      v.id = id;
+      v = AssetRef(id);
       note(name, j, id);
     } else {
       note(name, j, std::monostate{});

@@ -70,19 +70,10 @@ void loadMaterialFile(Material& m) {
     Log::warning("Material " + m.id() + ": " + path->string() + ": field 'color' is not a colour; using white");
   if (j.contains("texture")) {
     if (j["texture"].is_string())
-      m.texture.id = j["texture"].get<std::string>();
+      m.texture = AssetRef(j["texture"].get<std::string>());
     else
       Log::warning("Material " + m.id() + ": " + path->string() + ": field 'texture' is not an asset id");
   }
-}
-
-void appendQuadTriangles(std::vector<WorldVertex>& v, const WorldVertex q[4]) {
-  v.push_back(q[0]);
-  v.push_back(q[1]);
-  v.push_back(q[2]);
-  v.push_back(q[0]);
-  v.push_back(q[2]);
-  v.push_back(q[3]);
 }
 
 float cross2(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
@@ -168,10 +159,11 @@ void SpriteRenderer::collectDraw(WorldDrawList& out) const {
   WorldVertex q[4] = {{c[0], col, {u0, vBottom}}, {c[1], col, {u1, vBottom}}, {c[2], col, {u1, vTop}},
                       {c[3], col, {u0, vTop}}};
   WorldDrawItem& item = out.add();
-  item.texture = sharedMaterial && sharedMaterial->texture ? sharedMaterial->texture.id : sprite.id;
+  item.texture = sharedMaterial && sharedMaterial->texture ? sharedMaterial->texture.handle() : sprite.handle();
   Vec3 s = pl.scale;
   item.textureSize = {std::fabs(size.x * s.x), std::fabs(size.y * s.y)};
-  appendQuadTriangles(item.vertices, q);
+  item.quads = true;
+  item.vertices.insert(item.vertices.end(), q, q + 4);
   item.sortingOrder = sortingOrder;
   item.z = pl.z;
   item.mask = maskInteraction;
@@ -259,7 +251,7 @@ void ShapeRenderer::collectDraw(WorldDrawList& out) const {
   Vec2 ls = local.size();
   Color32 col = Color32::from(finalColor());
   WorldDrawItem& item = out.add();
-  if (sharedMaterial) item.texture = sharedMaterial->texture.id;
+  if (sharedMaterial) item.texture = sharedMaterial->texture.handle();
   Vec3 s = transform().lossyScale();
   item.textureSize = {std::fabs(ls.x * s.x), std::fabs(ls.y * s.y)};
   for (const Vec2& p : m.triangles) {
@@ -286,8 +278,9 @@ WorldDrawItem& WorldDrawList::add() {
   if (size_ == items_.size()) items_.emplace_back();
   index_.push_back(static_cast<uint32_t>(size_));
   WorldDrawItem& item = items_[size_++];
-  item.texture.clear();
+  item.texture = 0;
   item.textureSize = {};
+  item.quads = false;
   item.vertices.clear();
   item.sortingOrder = 0;
   item.z = 0;

@@ -45,10 +45,14 @@ struct WorldVertex {
   Vec2 uv;  // 0..1 across the texture, v down
 };
 
-// One batch of triangles (a triangle list, three vertices per triangle).
+// One batch of triangles (a triangle list, three vertices per triangle), or of quads.
 struct WorldDrawItem {
-  std::string texture;  // asset id of the art; empty draws the vertex colours alone
-  Vec2 textureSize;     // world size the whole texture covers, to rasterise art at the right scale
+  AssetHandle texture = 0;  // the art (assetIdOf gives its id); 0 draws the vertex colours alone
+  Vec2 textureSize;         // world size the whole texture covers, to rasterise art at the right scale
+  // Quads, four corners each (bottom left, bottom right, top right, top left: the triangles
+  // 0 1 2 and 0 2 3), so the painter copies each as a rectangle without finding it again in a
+  // pair of triangles; false: a triangle list.
+  bool quads = false;
   std::vector<WorldVertex> vertices;
   int sortingOrder = 0;
   float z = 0;

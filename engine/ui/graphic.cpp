@@ -180,7 +180,7 @@ class StateWriter : public FieldVisitor {
   void field(std::string_view, Vec3& v) override { put(out_, v); }
   void field(std::string_view, Color& v) override { put(out_, v); }
   void field(std::string_view, TemplateRef& v) override { putStr(out_, v.id); }
-  void field(std::string_view, AssetRef& v) override { putStr(out_, v.id); }
+  void field(std::string_view, AssetRef& v) override { putStr(out_, v.id()); }
   void refField(std::string_view, RefBase& r, const RefInfo&) override { put(out_, r.raw()); }
   void listField(std::string_view name, ListAccess& list) override {
     put(out_, list.size());
@@ -323,7 +323,7 @@ void Text::writeTextureKey(std::string& out) const {
 
 void Text::appendState(std::string& out) const {
   putStr(out, text);
-  putStr(out, font.id);
+  putStr(out, font.id());
   put(out, fontSize);
   put(out, lineSpacing);
   put(out, alignment);
@@ -402,7 +402,7 @@ void Text::populateMesh(VertexHelper& vh) {
 // ---------------------------------------------------------------- Image
 
 void Image::appendState(std::string& out) const {
-  putStr(out, sprite.id);
+  putStr(out, sprite.id());
   put(out, type);
   put(out, fillMethod);
   put(out, fillOrigin);
@@ -413,7 +413,7 @@ void Image::appendState(std::string& out) const {
 void Image::setNativeSize() {
   auto* rt = rectTransform();
   if (!sprite || !rt) return;
-  Vec2 s = spriteNaturalSize(sprite.id);
+  Vec2 s = spriteNaturalSize(sprite.id());
   rt->setSizeWithCurrentAnchors(Axis::Horizontal, s.x);
   rt->setSizeWithCurrentAnchors(Axis::Vertical, s.y);
   setVerticesDirty();
@@ -424,7 +424,7 @@ void Image::populateMesh(VertexHelper& vh) {
   if (!rt) return;
   Rect r = rt->rect();
   if (preserveAspect && sprite) {
-    Vec2 s = spriteNaturalSize(sprite.id);
+    Vec2 s = spriteNaturalSize(sprite.id());
     if (s.x > 0 && s.y > 0 && r.w > 0 && r.h > 0) {
       float ratio = s.x / s.y;
       if (ratio > r.w / r.h) {

@@ -64,6 +64,8 @@ class Graphic : public Component {
   }
   // The same into `out`, replacing what it held (its room is reused: a drawn frame allocates nothing).
   virtual void writeTextureKey(std::string& out) const = 0;
+  // The art a "sprite:" key names, by handle; 0 for other graphics.
+  virtual AssetHandle art() const { return 0; }
 
   RectTransform* rectTransform() const { return object().getComponent<RectTransform>(); }
   // Multiplies the colour (pressed and disabled looks of buttons).
@@ -120,7 +122,7 @@ class Text : public Graphic {
 
   void writeTextureKey(std::string& out) const override;
   // Font id used for measuring and drawing ("fonts/default" when unset).
-  const std::string& fontId() const { return font ? font.id : defaultFontId(); }
+  const std::string& fontId() const { return font ? font.id() : defaultFontId(); }
   static const std::string& defaultFontId();
   // The lines of the last rebuild (after wrapping) and their row height, in canvas units.
   const std::vector<std::string>& lines() const { return lines_; }
@@ -163,8 +165,9 @@ class Image : public Graphic {
   void setNativeSize();
   void writeTextureKey(std::string& out) const override {
     out.clear();
-    if (sprite) out.append("sprite:").append(sprite.id);
+    if (sprite) out.append("sprite:").append(sprite.id());
   }
+  AssetHandle art() const override { return sprite.handle(); }
 
  protected:
   void populateMesh(VertexHelper& vh) override;

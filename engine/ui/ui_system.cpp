@@ -612,6 +612,7 @@ void UiSystem::draw(Engine& engine) {
         if (n == drawList_.size()) drawList_.emplace_back();
         UiDrawItem& item = drawList_[n++];
         g->writeTextureKey(item.texture);
+        item.art = g->art();
         item.clip = clip;
         const Transform& t = o.transform();
         Vec3 pos = t.position(), scale = t.lossyScale();

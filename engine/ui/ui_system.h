@@ -52,6 +52,7 @@ struct TextRenderInfo {
 struct UiDrawItem {
   std::vector<UIVertex> vertices;  // triangle list, canvas units
   std::string texture;             // "sprite:<asset id>", "text:<key>" or ""
+  AssetHandle art = 0;             // a "sprite:" item's art, so the painter need not read the key
   std::optional<Rect> clip;        // canvas units
   TextRenderInfo text;             // for "text:" items
 };

@@ -363,7 +363,7 @@ TEST(AnimationController, LoadErrorsNameTheFieldAndFilesAreCached) {
   registerProbe();
   Engine e;
   Object* o = e.constructObject("o");
-  o->addComponent<Animator>()->controller.id = "anim/spin";
+  o->addComponent<Animator>()->controller = {"anim/spin"};
   e.finishConstruction(o);
   EXPECT_EQ(o->getComponent<Animator>()->currentState(), "A");
   std::filesystem::remove_all(dir);

@@ -15,7 +15,7 @@ namespace {
 
 AudioClip clip(const char* id) {
   AudioClip c;
-  c.id = id;
+  c = {id};
   return c;
 }
 

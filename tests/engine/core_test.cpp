@@ -114,6 +114,21 @@ TEST(Lifecycle, ParentDeactivationReachesChildrenAndDestroyCallsBoth) {
   EXPECT_EQ(e.objectCount(), 0u);
 }
 
+// An asset reference carries its id's number, the same for the same id wherever it is made
+// (another engine's context too), and the number gives the id back.
+TEST(AssetRefs, NumberTheirIdsOnceForEveryContext) {
+  AssetRef none, floor{"art/room/floor"};
+  EXPECT_EQ(none.handle(), 0u);
+  EXPECT_EQ(assetHandle(""), 0u);
+  EXPECT_EQ(assetIdOf(0), "");
+  EXPECT_NE(floor.handle(), 0u);
+  EXPECT_EQ(assetIdOf(floor.handle()), "art/room/floor");
+  EXPECT_NE(AssetRef{"art/room/wall"}.handle(), floor.handle());
+  Engine other;
+  EXPECT_EQ(AssetRef{"art/room/floor"}.handle(), floor.handle());
+  EXPECT_EQ(assetIdOf(floor.handle() + 100000), "") << "a number never given names nothing";
+}
+
 TEST(Refs, EmptyAfterDestructionAtFrameEndAndAfterDelay) {
   Journal j;  // outlives the engine, whose shutdown still calls hooks
   Engine e;

@@ -146,24 +146,24 @@ TEST(SharedMaterial, OneMaterialChangesEveryUser) {
 TEST(SharedMaterial, SpritesDrawWithTheirMaterialsArtAndColour) {
   Engine e;
   auto* s = e.createObject("s")->addComponent<SpriteRenderer>();
-  s->sprite.id = "art/ui/panel";
+  s->sprite = {"art/ui/panel"};
   s->color = {1, 1, 1, 0.5f};
   Renderer* r = Renderer::of(e);
   r->collect(e);
   ASSERT_EQ(r->items().size(), 1u);
-  EXPECT_EQ(r->items()[0].texture, "art/ui/panel") << "no material: the sprite as set";
+  EXPECT_EQ(assetIdOf(r->items()[0].texture), "art/ui/panel") << "no material: the sprite as set";
 
   auto lit = Material::get("test/lit");
   lit->color = {0, 1, 0, 1};
-  lit->texture.id = "art/ui/button_round";
+  lit->texture = {"art/ui/button_round"};
   s->setSharedMaterial(lit);
   EXPECT_EQ(s->getSharedMaterial(), lit);
   r->collect(e);
-  EXPECT_EQ(r->items()[0].texture, "art/ui/button_round");
+  EXPECT_EQ(assetIdOf(r->items()[0].texture), "art/ui/button_round");
   EXPECT_EQ(r->items()[0].vertices.front().color, Color32::from({0, 1, 0, 0.5f}));
   lit->texture = {};
   r->collect(e);
-  EXPECT_EQ(r->items()[0].texture, "art/ui/panel") << "a material without art keeps the sprite's";
+  EXPECT_EQ(assetIdOf(r->items()[0].texture), "art/ui/panel") << "a material without art keeps the sprite's";
 }
 
 TEST(SharedMaterial, StartingValuesComeFromContentAndBadFilesFallBack) {
@@ -174,7 +174,7 @@ TEST(SharedMaterial, StartingValuesComeFromContentAndBadFilesFallBack) {
   EXPECT_NEAR(lit->color.r, 1.f, kEps);
   EXPECT_NEAR(lit->color.g, 128.f / 255.f, kEps);
   EXPECT_NEAR(lit->color.b, 0.f, kEps);
-  EXPECT_EQ(lit->texture.id, "art/room/floor");
+  EXPECT_EQ(lit->texture.id(), "art/room/floor");
 
   LogCapture log;
   auto broken = Material::get("broken");
@@ -214,7 +214,7 @@ TEST(Renderer, SpriteItemCarriesArtFlipAndMasks) {
   Engine e;
   Object* o = e.createObject("veggo");
   auto* sr = o->addComponent<SpriteRenderer>();
-  sr->sprite.id = "art/character/veggo_body";
+  sr->sprite = {"art/character/veggo_body"};
   sr->size = {2, 2};
   sr->flipX = true;
   sr->maskInteraction = MaskInteraction::VisibleInsideMask;
@@ -227,13 +227,17 @@ TEST(Renderer, SpriteItemCarriesArtFlipAndMasks) {
   r->collect(e);
   ASSERT_EQ(r->items().size(), 1u);
   const WorldDrawItem& item = r->items()[0];
-  EXPECT_EQ(item.texture, "art/character/veggo_body");
+  EXPECT_EQ(assetIdOf(item.texture), "art/character/veggo_body");
   EXPECT_EQ(item.textureSize, (Vec2{2, 2}));
   EXPECT_EQ(item.mask, MaskInteraction::VisibleInsideMask);
-  ASSERT_EQ(item.vertices.size(), 6u);
+  // One quad, its corners in order from the bottom left.
+  EXPECT_TRUE(item.quads);
+  ASSERT_EQ(item.vertices.size(), 4u);
   // First vertex is the bottom left corner; flipped, it samples the right edge.
   EXPECT_EQ(item.vertices[0].position, (Vec2{-1, -1}));
   EXPECT_EQ(item.vertices[0].uv, (Vec2{1, 1}));
+  EXPECT_EQ(item.vertices[2].position, (Vec2{1, 1}));
+  EXPECT_EQ(item.vertices[2].uv, (Vec2{0, 0}));
   ASSERT_EQ(r->masks().size(), 1u);
   expectRect(r->masks()[0], {{-1, -1}, {3, 1}}, "mask rectangle");
 }

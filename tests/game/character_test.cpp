@@ -94,7 +94,7 @@ class NamedTemplate : public eng::ObjectTemplate {
 
 eng::AudioClip clip(std::string id) {
   eng::AudioClip c;
-  c.id = std::move(id);
+  c = {std::move(id)};
   return c;
 }
 

@@ -40,7 +40,7 @@ class FieldsToJson : public eng::FieldVisitor {
     put(n, json::array({half(v.r), half(v.g), half(v.b), half(v.a)}));
   }
   void field(std::string_view n, eng::TemplateRef& v) override { put(n, v ? json(v.id) : json()); }
-  void field(std::string_view n, eng::AssetRef& v) override { put(n, v ? json(v.id) : json()); }
+  void field(std::string_view n, eng::AssetRef& v) override { put(n, v ? json(v.id()) : json()); }
   void refField(std::string_view n, eng::RefBase& r, const eng::RefInfo& info) override {
     bool toSelf = info.kind != eng::RefInfo::Kind::Component && (change_ || r.raw());
     put(n, toSelf ? json(".") : json());

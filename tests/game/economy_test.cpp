@@ -389,7 +389,7 @@ TEST_F(Economy, ADrawShortOfCoinsShakesThePriceAndPlaysTheMissSound) {
   eng::Object* sound = engine->constructObject("AudioManager");
   sound->addComponent<eng::AudioSource>();
   auto* am = sound->addComponent<AudioManager>();
-  am->gameover.id = "sounds/gameover";
+  am->gameover = {"sounds/gameover"};
   engine->finishConstruction(sound);
   build();
   step(kDt);

@@ -89,8 +89,8 @@ class FinishTest : public testing::Test {
     eng::Object* am = engine.constructObject("AudioManager");
     am->addComponent<eng::AudioSource>();
     auto* m = am->addComponent<AudioManager>();
-    m->clear.id = "sounds/clear";
-    m->jump.id = "sounds/jump";
+    m->clear = {"sounds/clear"};
+    m->jump = {"sounds/jump"};
     engine.finishConstruction(am);
 
     eng::Object* ui = engine.constructObject("UI");

@@ -118,7 +118,7 @@ TEST_F(LocalizationTest, TextTakesTheSettingsOfItsLanguageAndKeepsNeutralOnes) {
     engine.finishConstruction(o);
 
     EXPECT_EQ(text->text, c.want.text) << c.name;
-    EXPECT_EQ(text->font.id, c.want.font) << c.name;
+    EXPECT_EQ(text->font.id(), c.want.font) << c.name;
     EXPECT_EQ(text->fontSize, c.want.size) << c.name;
     EXPECT_FLOAT_EQ(text->lineSpacing, c.want.spacing) << c.name;
     EXPECT_FLOAT_EQ(o->transform().position().y, 960 + c.want.margin) << c.name;
@@ -171,9 +171,9 @@ TEST_F(LocalizationTest, ImageSwapsItsPictureOnTheFirstFrame) {
     loc->ImageZH = {c.zh};
     loc->SetNS = c.setNS;
     engine.finishConstruction(o);
-    EXPECT_EQ(img->sprite.id, authored) << c.name << ": nothing happens before the first frame";
+    EXPECT_EQ(img->sprite.id(), authored) << c.name << ": nothing happens before the first frame";
     engine.frame(kDt);
-    EXPECT_EQ(img->sprite.id, c.wantSprite) << c.name;
+    EXPECT_EQ(img->sprite.id(), c.wantSprite) << c.name;
     EXPECT_EQ(o->getComponent<eng::RectTransform>()->rect().size(), c.wantSize) << c.name;
     engine.destroy(o);
     engine.frame(kDt);

@@ -49,7 +49,7 @@ class TraceCapture {
 
 eng::AudioClip clip(std::string id) {
   eng::AudioClip c;
-  c.id = std::move(id);
+  c = {std::move(id)};
   return c;
 }
 

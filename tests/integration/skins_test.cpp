@@ -55,8 +55,8 @@ TEST(Skins, CharacterCarriesEveryLookAndWearsTheFirst) {
     EXPECT_EQ(s->activeSelf(), i == 0) << "only the default look is worn";
     auto* sprite = s->getComponent<eng::SpriteRenderer>();
     ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(sprite->sprite.id, "art/skins/skin" + two(i));
-    EXPECT_TRUE(eng::resolveAsset(sprite->sprite.id)) << sprite->sprite.id;
+    EXPECT_EQ(sprite->sprite.id(), "art/skins/skin" + two(i));
+    EXPECT_TRUE(eng::resolveAsset(sprite->sprite.id())) << sprite->sprite.id();
     EXPECT_EQ(sprite->size, (eng::Vec2{0.78f, 2.0f}));
     EXPECT_NE(s->getComponent<eng::Animator>(), nullptr);
   }
@@ -69,7 +69,7 @@ TEST(Skins, CharacterCarriesEveryLookAndWearsTheFirst) {
   std::vector<eng::SpriteRenderer*> drawn;
   skins->getComponentsInChildren<eng::SpriteRenderer>(drawn);
   ASSERT_EQ(drawn.size(), 1u);
-  EXPECT_EQ(drawn[0]->sprite.id, "art/skins/skin00");
+  EXPECT_EQ(drawn[0]->sprite.id(), "art/skins/skin00");
   for (auto& line : log.lines()) EXPECT_LT(line.level, eng::LogLevel::Warning) << line.text;
 }
 
@@ -104,7 +104,7 @@ TEST(Skins, EveryLookRendersAndDiffersFromTheOthers) {
     box->tint = kCell;
     eng::Object* look = e.createObject("Skin" + two(i), cell);
     auto* sprite = look->addComponent<eng::SpriteRenderer>();
-    sprite->sprite.id = "art/skins/skin" + two(i);
+    sprite->sprite = {"art/skins/skin" + two(i)};
     sprite->size = {0.78f, 2.0f};
     sprite->sortingOrder = 10;
   }

@@ -75,7 +75,7 @@ void buildScene(Engine& e) {
     Object* veggo = e.createObject("veggo");
     veggo->transform().setLocalEulerAngles({0, 0, 15});
     auto* sr = veggo->addComponent<SpriteRenderer>();
-    sr->sprite.id = "art/character/veggo_body";
+    sr->sprite = {"art/character/veggo_body"};
     sr->size = {1.4f, 3.6f};
     sr->sortingOrder = 2;
   }
@@ -499,7 +499,7 @@ TEST_F(Display, WindowRunsFramesTakesInputAndClosesCleanly) {
       click.button.y = opt.height / 4;
       SDL_PushEvent(&click);
       AudioClip jump;
-      jump.id = "sounds/jump";
+      jump = {"sounds/jump"};
       src->playOneShot(jump);
       src->playOneShot(jump);
     }

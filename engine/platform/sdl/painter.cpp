@@ -202,10 +202,13 @@ Painter::Painter(SDL_Renderer* renderer, bool stillPicture)
 // The textures go before the renderer (owned by the caller) does.
 Painter::~Painter() = default;
 
-const Painter::ArtFile* Painter::artFile(const std::string& id) {
-  auto it = files_.find(id);
-  if (it == files_.end()) {
-    ArtFile f;
+const Painter::ArtFile* Painter::artFile(AssetHandle art) {
+  if (art == 0) return nullptr;
+  if (files_.size() <= art) files_.resize(art + 1);
+  ArtFile& f = files_[art];
+  if (!f.looked) {
+    f.looked = true;
+    const std::string& id = assetIdOf(art);
     if (auto path = resolveAsset(id)) {
       f.found = true;
       f.path = *path;
@@ -217,14 +220,14 @@ const Painter::ArtFile* Painter::artFile(const std::string& id) {
     } else if (warned_.insert(id).second) {
       Log::warning("Art " + id + ": no such file under the asset roots");
     }
-    it = files_.emplace(id, std::move(f)).first;
   }
-  return it->second.found ? &it->second : nullptr;
+  return f.found ? &f : nullptr;
 }
 
 // The art's pixels at about w x h (SVG; other pictures at their own size), in the format its
 // texture is made in.
-SurfacePtr Painter::rasterise(const std::string& id, const ArtFile& f, int w, int h) {
+SurfacePtr Painter::rasterise(AssetHandle art, const ArtFile& f, int w, int h) {
+  const std::string& id = assetIdOf(art);
   SurfacePtr s;
   if (f.svg) {
     if (SDL_RWops* rw = SDL_RWFromFile(f.path.c_str(), "rb")) {
@@ -242,7 +245,8 @@ SurfacePtr Painter::rasterise(const std::string& id, const ArtFile& f, int w, in
 
 // Art at exactly w x h pixels, stretched as the sprite stretches it: rasterised big enough in
 // both directions, then scaled down once.
-TexturePtr Painter::rasteriseExact(const std::string& id, const ArtFile& f, int w, int h) {
+TexturePtr Painter::rasteriseExact(AssetHandle art, const ArtFile& f, int w, int h) {
+  const std::string& id = assetIdOf(art);
   float k = std::max(static_cast<float>(w) / f.natural.x, static_cast<float>(h) / f.natural.y);
   int rw = std::max(w, static_cast<int>(std::ceil(f.natural.x * k))), rh = std::max(h, static_cast<int>(std::ceil(f.natural.y * k)));
   SurfacePtr s;
@@ -263,8 +267,8 @@ TexturePtr Painter::rasteriseExact(const std::string& id, const ArtFile& f, int 
   return makeTexture(r_, s.get());
 }
 
-SDL_Texture* Painter::art(const std::string& id, Vec2 pixels) {
-  const ArtFile* f = artFile(id);
+SDL_Texture* Painter::art(AssetHandle art, Vec2 pixels) {
+  const ArtFile* f = artFile(art);
   if (!f) return nullptr;
   int bucket = INT_MIN;
   int w = 0, h = 0;
@@ -279,11 +283,12 @@ SDL_Texture* Painter::art(const std::string& id, Vec2 pixels) {
     w = std::max(1, static_cast<int>(std::lround(nat.x * kb)));
     h = std::max(1, static_cast<int>(std::lround(nat.y * kb)));
   }
-  if (auto it = art_.find(std::tuple<std::string_view, int>(id, bucket)); it != art_.end()) return it->second.texture.get();
-  SurfacePtr s = rasterise(id, *f, w, h);
+  if (auto it = art_.find({art, bucket}); it != art_.end()) return it->second.texture.get();
+  SurfacePtr s = rasterise(art, *f, w, h);
   TexturePtr t = makeTexture(r_, s.get());
-  if (s && !t && warned_.insert(id).second) Log::warning("Art " + id + ": the renderer refused it: " + SDL_GetError());
-  auto it = art_.emplace(std::tuple<std::string, int>(id, bucket), ArtEntry{std::move(t), w, h}).first;
+  if (const std::string& id = assetIdOf(art); s && !t && warned_.insert(id).second)
+    Log::warning("Art " + id + ": the renderer refused it: " + SDL_GetError());
+  auto it = art_.emplace(std::pair{art, bucket}, ArtEntry{std::move(t), w, h}).first;
   if (SDL_Texture* tex = it->second.texture.get()) artOf_.emplace(tex, it);
   return it->second.texture.get();
 }
@@ -296,8 +301,8 @@ const SDL_Surface* Painter::pixelsOf(SDL_Texture* texture) {
   ArtEntry& e = found->second->second;
   if (!e.pixelsTried) {
     e.pixelsTried = true;
-    const std::string& id = std::get<0>(found->second->first);
-    if (const ArtFile* f = artFile(id)) e.pixels = rasterise(id, *f, e.w, e.h);
+    const AssetHandle art = found->second->first.first;
+    if (const ArtFile* f = artFile(art)) e.pixels = rasterise(art, *f, e.w, e.h);
     if (e.pixels && sizeOf(texture) != std::pair{e.pixels->w, e.pixels->h}) e.pixels.reset();
   }
   return e.pixels.get();
@@ -306,19 +311,19 @@ const SDL_Surface* Painter::pixelsOf(SDL_Texture* texture) {
 // Art drawn straight at a size it keeps is rasterised at exactly that size, so that the copy
 // is one to one: the software renderer scales and blends several times slower than it copies.
 // A size seen for the first time waits a frame (a scaling tween would rasterise every frame).
-SDL_Texture* Painter::exactArt(const std::string& id, int w, int h) {
+SDL_Texture* Painter::exactArt(AssetHandle art, int w, int h) {
   if (w <= 0 || h <= 0 || w > maxExactW_ || h > maxExactH_) return nullptr;
-  const ArtFile* f = artFile(id);
+  const ArtFile* f = artFile(art);
   if (!f || !f->svg) return nullptr;
-  auto it = exact_.find(std::tuple<std::string_view, int, int>(id, w, h));
+  auto it = exact_.find(ExactKey{art, w, h});
   const bool fresh = it == exact_.end();
-  if (fresh) it = exact_.try_emplace(ExactKey{id, w, h}).first;
+  if (fresh) it = exact_.try_emplace(ExactKey{art, w, h}).first;
   ExactEntry& e = it->second;
   // Due when asked in the frame before as well (or at once for a still picture); tried once,
   // so art the renderer refuses is not rasterised again every frame.
   bool due = stillPicture_ || (!fresh && e.lastUsed + 1 == frame_);
   if (!e.texture && !e.tried && due) {
-    e.texture = rasteriseExact(id, *f, w, h);
+    e.texture = rasteriseExact(art, *f, w, h);
     e.tried = true;
   }
   e.lastUsed = frame_;
@@ -402,7 +407,12 @@ bool Painter::planQuad(SDL_Texture* tex, const SDL_Vertex* v, QuadCopy& q) {
   for (int j = 3; j < 6; ++j)
     if (!sameVertex(v[j], v[sharedA]) && !sameVertex(v[j], v[sharedB])) onlySecond = j;
   if (onlySecond < 0) return false;
-  const SDL_Vertex &a = v[onlyFirst], &b = v[onlySecond], &s1 = v[sharedA], &s2 = v[sharedB];
+  return planCorners(tex, v[onlyFirst], v[onlySecond], v[sharedA], v[sharedB], q);
+}
+
+bool Painter::planCorners(SDL_Texture* tex, const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& s1,
+                          const SDL_Vertex& s2, QuadCopy& q) {
+  q = {};
   if (!sameColor(a.color, b.color) || !sameColor(a.color, s1.color) || !sameColor(a.color, s2.color)) return false;
 
   auto px = [](const SDL_Vertex& p) { return Vec2{p.position.x, p.position.y}; };
@@ -482,8 +492,8 @@ bool Painter::planQuad(SDL_Texture* tex, const SDL_Vertex* v, QuadCopy& q) {
     constexpr float whole = 1e-4f;
     q.tex = tex;
     q.mod = col;
-    if (artId_ && uvMin.x <= whole && uvMin.y <= whole && uvMax.x >= 1 - whole && uvMax.y >= 1 - whole)
-      if (SDL_Texture* exact = exactArt(*artId_, dst.w, dst.h); exact && sizeOf(exact) == std::pair{dst.w, dst.h}) {
+    if (artNow_ && uvMin.x <= whole && uvMin.y <= whole && uvMax.x >= 1 - whole && uvMax.y >= 1 - whole)
+      if (SDL_Texture* exact = exactArt(artNow_, dst.w, dst.h); exact && sizeOf(exact) == std::pair{dst.w, dst.h}) {
         q.tex = exact;
         src = {0, 0, dst.w, dst.h};
       }
@@ -626,6 +636,21 @@ void Painter::drawTriangles(SDL_Texture* tex, const std::vector<SDL_Vertex>& v) 
   if (!loose_.empty()) drawLooseTriangles(tex);
 }
 
+void Painter::drawQuads(SDL_Texture* tex, const std::vector<SDL_Vertex>& c) {
+  if (targetW_ <= 0 || targetH_ <= 0) return;
+  loose_.clear();
+  for (size_t i = 0; i + 3 < c.size(); i += 4) {
+    // The triangles 0 1 2 and 0 2 3: corners 1 and 3 are each in one, 0 and 2 in both.
+    QuadCopy q;
+    if (planCorners(tex, c[i + 1], c[i + 3], c[i], c[i + 2], q)) {
+      drawCopy(q);
+      continue;
+    }
+    for (size_t k : {0, 1, 2, 0, 2, 3}) loose_.push_back(c[i + k]);
+  }
+  if (!loose_.empty()) drawLooseTriangles(tex);
+}
+
 // Triangles are clipped to the target before drawing: the software renderer can crash on
 // triangles that reach far past its edges. Textured ones are also cut along a grid of cells
 // small enough for its fixed-point filler (texel coordinate times area must fit an int); the
@@ -692,7 +717,7 @@ void Painter::drawFrame(Engine& engine, int w, int h, bool collect) {
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
   drawWorld(engine);
   drawUi(engine, w, h);
-  artId_ = nullptr;
+  artNow_ = 0;
   curText_ = nullptr;
   SDL_RenderSetClipRect(r_, nullptr);
   for (auto it = text_.begin(); it != text_.end();) {
@@ -734,7 +759,7 @@ void Painter::planWorld(Engine& engine, int w, int h, bool collect) {
     if (!view_.intersects({{x0, y0}, {x1, y1}})) continue;  // off screen: no art needed
     WorldOp& op = worldOps_.emplace_back();
     op.item = &item;
-    op.tex = item.texture.empty() ? nullptr : art(item.texture, item.textureSize * ppu_);
+    op.tex = item.texture ? art(item.texture, item.textureSize * ppu_) : nullptr;
     SDL_FPoint a = toPx({x0, y1}), c = toPx({x1, y0});
     op.reach = pixelRect(std::floor(a.x) - 1, std::floor(a.y) - 1, std::ceil(c.x) + 1, std::ceil(c.y) + 1);
     // A lone quad is worked out now (its art chosen, its exact-size copy asked for), so that
@@ -742,18 +767,19 @@ void Painter::planWorld(Engine& engine, int w, int h, bool collect) {
     // out a textured one of those would skip asking for its art.
     op.skippable = !op.tex;
     clipTo(op.reach, target);
-    if (item.vertices.size() != 6 || item.mask != MaskInteraction::None) continue;
-    artId_ = item.texture.empty() ? nullptr : &item.texture;
+    if (item.vertices.size() != (item.quads ? 4u : 6u) || item.mask != MaskInteraction::None) continue;
+    artNow_ = item.texture;
     verts_.clear();
     for (const WorldVertex& v : item.vertices) verts_.push_back({toPx(v.position), sdlColor(v.color), {v.uv.x, v.uv.y}});
-    if (!planQuad(op.tex, verts_.data(), op.copy)) continue;
+    const SDL_Vertex* q = verts_.data();
+    if (item.quads ? !planCorners(op.tex, q[1], q[3], q[0], q[2], op.copy) : !planQuad(op.tex, q, op.copy)) continue;
     op.planned = op.skippable = true;
     op.reach = op.copy.dst;
     clipTo(op.reach, target);
     SDL_Rect cover = coverOf(op.copy), onScreen;
     if (useCovers_ && SDL_IntersectRect(&cover, &target, &onScreen)) covers_.push_back({worldOps_.size() - 1, onScreen});
   }
-  artId_ = nullptr;
+  artNow_ = 0;
 }
 
 SDL_FPoint Painter::toPx(Vec2 p) const {
@@ -794,16 +820,17 @@ void Painter::drawWorld(Engine& engine) {
       continue;
     }
     const WorldDrawItem& item = *op.item;
-    artId_ = item.texture.empty() ? nullptr : &item.texture;
+    artNow_ = item.texture;
     verts_.clear();
     for (const WorldVertex& v : item.vertices) verts_.push_back({toPx(v.position), sdlColor(v.color), {v.uv.x, v.uv.y}});
+    auto draw = [&] { item.quads ? drawQuads(op.tex, verts_) : drawTriangles(op.tex, verts_); };
     if (item.mask == MaskInteraction::None) {
-      drawTriangles(op.tex, verts_);
+      draw();
       continue;
     }
     for (const SDL_Rect& clip : regions(item.mask)) {
       SDL_RenderSetClipRect(r_, &clip);
-      drawTriangles(op.tex, verts_);
+      draw();
     }
     SDL_RenderSetClipRect(r_, nullptr);
   }
@@ -828,14 +855,14 @@ void Painter::drawUi(Engine& engine, int w, int h) {
     }
     if (x1 < 0 || y1 < 0 || x0 > fw || y0 > fh) continue;
     SDL_Texture* tex = nullptr;
-    artId_ = nullptr;
+    artNow_ = 0;
     curText_ = nullptr;
     if (item.texture.rfind("sprite:", 0) == 0) {
-      // The whole image's size on screen, from the part the vertices show.
+      // The whole image's size on screen, from the part the vertices show. The UI system gives
+      // the art's handle; an item made another way names it in its key alone.
       float du = std::max(u1 - u0, 0.01f), dv = std::max(v1 - v0, 0.01f);
-      uiArtId_.assign(item.texture, 7);
-      tex = art(uiArtId_, {(x1 - x0) / du, (y1 - y0) / dv});
-      artId_ = &uiArtId_;
+      artNow_ = item.art ? item.art : assetHandle(std::string_view(item.texture).substr(7));
+      tex = art(artNow_, {(x1 - x0) / du, (y1 - y0) / dv});
     } else if (item.texture.rfind("text:", 0) == 0) {
       tex = text(item, sx, sy);
       if (!tex) continue;

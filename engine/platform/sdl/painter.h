@@ -1,6 +1,6 @@
 #pragma once
 // Turns a frame into pixels on an SDL renderer: the world draw items through the main camera,
-// then the UI draw list on top. Art is rasterised once per (asset id, pixel size step), and
+// then the UI draw list on top. Art is rasterised once per (asset handle, pixel size step), and
 // again at exactly its on-screen size once that size holds for a frame (so copies are one to
 // one); text once per (text, scale), with each colour in use baked in. All are textures of this
 // renderer, owned by the painter.
@@ -9,6 +9,7 @@
 // needed, so no triangle edge ever shows; other geometry goes through the triangle path.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -68,9 +69,9 @@ class Painter {
   // instead of SDL (the same pixels, only the part on the target, the scaled art kept).
   void setOwnTurns(bool on) { ownTurns_ = on; }
 
-  // A texture of the art for an asset id, rasterised for about `pixels` on screen; null (with a
-  // warning once) when the file is missing or unreadable. Owned by the painter.
-  SDL_Texture* art(const std::string& id, Vec2 pixels);
+  // A texture of the art, rasterised for about `pixels` on screen; null (with a warning once)
+  // when the file is missing or unreadable. Owned by the painter.
+  SDL_Texture* art(AssetHandle art, Vec2 pixels);
 
   // Draws a triangle list (pixel positions, uv 0..1 with v down): quads as rectangle copies,
   // the rest as triangles. Exposed for tests.
@@ -108,6 +109,9 @@ class Painter {
   void drawWorld(Engine& engine);
   SDL_FPoint toPx(Vec2 world) const;
   bool planQuad(SDL_Texture* texture, const SDL_Vertex* six, QuadCopy& out);
+  // The same for a rectangle given by its corners: two opposite ones, then the other two.
+  bool planCorners(SDL_Texture* texture, const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& s1,
+                   const SDL_Vertex& s2, QuadCopy& out);
   void drawCopy(const QuadCopy& q);
   void setColours(const QuadCopy& q);
   bool copyInsideUnblended(const QuadCopy& q);
@@ -116,43 +120,34 @@ class Painter {
   void drawUi(Engine& engine, int w, int h);
   SDL_Texture* text(const UiDrawItem& item, float sx, float sy);
   struct ArtFile {
+    bool looked = false;
     bool found = false;
     bool svg = false;
     std::filesystem::path path;
     Vec2 natural;
   };
-  const ArtFile* artFile(const std::string& id);
-  SurfacePtr rasterise(const std::string& id, const ArtFile& file, int w, int h);
-  SDL_Texture* exactArt(const std::string& id, int w, int h);
-  TexturePtr rasteriseExact(const std::string& id, const ArtFile& file, int w, int h);
+  const ArtFile* artFile(AssetHandle art);
+  SurfacePtr rasterise(AssetHandle art, const ArtFile& file, int w, int h);
+  SDL_Texture* exactArt(AssetHandle art, int w, int h);
+  TexturePtr rasteriseExact(AssetHandle art, const ArtFile& file, int w, int h);
   bool drawQuad(SDL_Texture* texture, const SDL_Vertex* six);
+  // Quads of four corners each (WorldDrawItem::quads); those not copied as rectangles go
+  // through the triangle path after the rest, as drawTriangles does with triangle pairs.
+  void drawQuads(SDL_Texture* texture, const std::vector<SDL_Vertex>& corners);
   void drawLooseTriangles(SDL_Texture* texture);
 
   SDL_Renderer* r_;
   bool stillPicture_ = false;
-  const std::string* artId_ = nullptr;  // the art of the item being drawn, if any
-  std::string uiArtId_;
-  std::map<std::string, ArtFile, std::less<>> files_;
-  // Art keys: an asset id and sizes. Found by a view of the id, so a lookup makes no string.
-  struct KeyLess {
-    using is_transparent = void;
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const {
-      return view(a) < view(b);
-    }
-    template <class Id, class... N>
-    static std::tuple<std::string_view, N...> view(const std::tuple<Id, N...>& k) {
-      return std::apply([](const Id& id, N... n) { return std::tuple<std::string_view, N...>(id, n...); }, k);
-    }
-  };
-  using ExactKey = std::tuple<std::string, int, int>;
+  AssetHandle artNow_ = 0;  // the art of the item being drawn, if any
+  std::deque<ArtFile> files_;  // by handle; `looked` once its file was looked for
+  using ExactKey = std::tuple<AssetHandle, int, int>;
   struct ExactEntry {
     TexturePtr texture;
     uint64_t lastUsed = 0;
     bool tried = false;
   };
   int maxExactW_ = 4096, maxExactH_ = 4096;  // exact-size art at most, and what the renderer holds
-  std::map<ExactKey, ExactEntry, KeyLess> exact_;
+  std::map<ExactKey, ExactEntry> exact_;
   int targetW_ = 0, targetH_ = 0;
   struct ArtEntry {
     TexturePtr texture;
@@ -160,7 +155,7 @@ class Painter {
     SurfacePtr pixels;  // kept once it is drawn turned by the TurnedCopier
     bool pixelsTried = false;
   };
-  using ArtMap = std::map<std::tuple<std::string, int>, ArtEntry, KeyLess>;
+  using ArtMap = std::map<std::pair<AssetHandle, int>, ArtEntry>;  // by handle and size step
   ArtMap art_;
   std::map<SDL_Texture*, ArtMap::iterator> artOf_;
   const SDL_Surface* pixelsOf(SDL_Texture* texture);
