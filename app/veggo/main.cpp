@@ -394,7 +394,10 @@ int reportRun(const Options& o, const eng::headless::RunResult& r, eng::Engine& 
     switch (o.until.kind) {
       case Kind::Finish: how = "finished"; break;
       case Kind::Fail: how = "failed"; break;
-      case Kind::Time: how = "time reached (" + std::string(secs) + ")"; break;
+      case Kind::Time:
+        std::snprintf(secs, sizeof secs, "%.2f s", engine.time().realTime());
+        how = "time reached (" + std::string(secs) + ")";
+        break;
       default: how = std::to_string(r.frames) + " frames reached"; break;
     }
   } else {

@@ -78,6 +78,13 @@ TEST(Runner, EndsSayWhy) {
   RunResult r = run(e, o);
   EXPECT_EQ(r.end, RunResult::End::Condition);
   EXPECT_EQ(r.frames, 30);
+  // Slow motion (held Shift) slows the game's clock, not the script's: time= is still reached.
+  Engine slow;
+  o.beforeFrame = [](Engine& en) { en.time().setTimeScale(0.5f); };
+  r = run(slow, o);
+  EXPECT_EQ(r.end, RunResult::End::Condition);
+  EXPECT_EQ(r.frames, 30);
+  o.beforeFrame = nullptr;
   o.until = *parseStopCondition("finish");
   o.frames = 5;
   r = run(e, o);

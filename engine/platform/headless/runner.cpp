@@ -229,7 +229,8 @@ RunResult run(Engine& engine, const RunOptions& o) {
     switch (o.until.kind) {
       case StopCondition::Kind::Finish: stop = g_sawFinish; break;
       case StopCondition::Kind::Fail: stop = g_sawFail; break;
-      case StopCondition::Kind::Time: stop = engine.time().time() + 1e-9 >= o.until.value; break;
+      // The script's clock: slow motion must not make time=S unreachable within its frames.
+      case StopCondition::Kind::Time: stop = engine.time().realTime() + 1e-9 >= o.until.value; break;
       default: break;
     }
     if (stop) {
