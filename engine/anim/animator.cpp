@@ -503,6 +503,7 @@ void Animator::setController(std::shared_ptr<const AnimationController> c) {
   bound_.clear();
   boundClip_ = -1;
   tracks_.clear();
+  eventsClip_ = nullptr;
   resetToDefaults();
 }
 
@@ -698,43 +699,75 @@ void Animator::advance(float dt) {
   fireEvents(clip, from, to, entered);
 }
 
+void Animator::bindEvents(const AnimationController::Clip& clip) {
+  eventsClip_ = &clip;
+  eventsVersion_ = object().componentsVersion();
+  ++eventBinds_;
+  receivers_.clear();
+  eventReceivers_.clear();
+  for (const auto& e : clip.events) {
+    EventReceivers er{static_cast<uint32_t>(receivers_.size())};
+    for (auto& c : object().components()) {
+      const ComponentType* t = c->type();
+      if (!t) continue;
+      if (auto op = t->operations.find(e.operation); op != t->operations.end())
+        receivers_.push_back({c.get(), &op->second});
+    }
+    er.count = static_cast<uint32_t>(receivers_.size()) - er.first;
+    eventReceivers_.push_back(er);
+  }
+}
+
+bool Animator::fireEvent(const AnimationController::Clip& clip, size_t event, int stateAtStart) {
+  // An earlier event's receivers may have added or removed components.
+  if (eventsClip_ != &clip || eventsVersion_ != object().componentsVersion()) bindEvents(clip);
+  const auto& e = clip.events[event];
+  EventReceivers& er = eventReceivers_[event];
+  const uint32_t binds = eventBinds_;
+  Ref<Component> self(this);
+  bool any = false;
+  for (uint32_t i = er.first; i < er.first + er.count; ++i) {
+    Receiver& r = receivers_[i];
+    Component* c = r.component.get();
+    if (!c || c->destroyMarked()) continue;
+    any = true;
+    (*r.call)(*c, e.arg);
+    // Freed at once (a scene load), the animator went with its object and every receiver on it.
+    if (!self) return false;
+    // The op played this animator on (its events bound again): this event is over.
+    if (eventBinds_ != binds) return state_ == stateAtStart;
+  }
+  if (!any && !er.warned) {
+    er.warned = true;
+    if (warned_.insert("event:" + e.operation).second)
+      Log::warning("Animation event '" + e.operation + "' has no receiver on " + object().name(), object().name());
+  }
+  return state_ == stateAtStart;
+}
+
 void Animator::fireEvents(const AnimationController::Clip& clip, float from, float to, bool inclusiveStart) {
   if (clip.events.empty() || to < from) return;
+  if (eventsClip_ != &clip) bindEvents(clip);  // the clip starts
   // Ops may switch the state (and so the clip); stop at the first sign of that.
   auto keep = ctrl_;  // an op may swap the controller
   int stateAtStart = state_;
-  Ref<Component> self(this);
-  auto fire = [&](const AnimationController::Event& e) {
-    std::vector<Ref<Component>> comps;
-    for (auto& c : object().components()) comps.emplace_back(c.get());
-    bool any = false;
-    for (auto& r : comps) {
-      Component* c = r.get();
-      if (!c || c->destroyMarked()) continue;
-      const ComponentType* t = c->type();
-      if (!t || !t->operations.count(e.operation)) continue;
-      any = true;
-      c->callOperation(e.operation, e.arg);
-    }
-    if (!any && self && warned_.insert("event:" + e.operation).second)
-      Log::warning("Animation event '" + e.operation + "' has no receiver on " + object().name(), object().name());
-    return self && state_ == stateAtStart;
-  };
   float len = clip.length;
   if (!clip.loop || len <= 0) {
     float a = std::min(from, len), b = std::min(to, len);
-    for (const auto& e : clip.events)
-      if ((inclusiveStart ? e.time >= a : e.time > a) && e.time <= b)
-        if (!fire(e)) return;
+    for (size_t i = 0; i < clip.events.size(); ++i) {
+      float at = clip.events[i].time;
+      if ((inclusiveStart ? at >= a : at > a) && at <= b)
+        if (!fireEvent(clip, i, stateAtStart)) return;
+    }
     return;
   }
   float cycle = std::floor(from / len);
   for (int guard = 0; guard < 64 && cycle * len <= to; ++guard, cycle += 1.f) {
     float base = cycle * len;
-    for (const auto& e : clip.events) {
-      float at = base + e.time;
+    for (size_t i = 0; i < clip.events.size(); ++i) {
+      float at = base + clip.events[i].time;
       if ((inclusiveStart && guard == 0 ? at >= from : at > from) && at <= to)
-        if (!fire(e)) return;
+        if (!fireEvent(clip, i, stateAtStart)) return;
     }
   }
 }

@@ -32,7 +32,8 @@
 // whose conditions all hold (and whose exit time has passed, when it has one) switches state at
 // once. Triggers stay set until a transition that tests them fires, or resetTrigger.
 // Animation events call the named operation on every component of the animator's object that
-// has it (a warning, once, when none has).
+// has it (a warning, once, when none has). Like the tracks, an event's receivers and their
+// operation are found when its clip starts, and again once the object's components change.
 
 #include <initializer_list>
 #include <map>
@@ -199,6 +200,18 @@ class Animator : public Component {
   void bindColor(Object& o, BoundTrack& b);
   void bindField(const AnimationController::Track& track, Object& o, BoundTrack& b);
   Object* bind(const std::string& path);
+  // Who an event of the playing clip calls: the components of the animator's object whose type
+  // has the operation, in their order (a destroy-marked one is skipped when the event fires).
+  struct Receiver {
+    Ref<Component> component;
+    const Operation* call = nullptr;
+  };
+  struct EventReceivers {
+    uint32_t first = 0, count = 0;  // in receivers_
+    bool warned = false;            // the no-receiver warning was asked for
+  };
+  void bindEvents(const AnimationController::Clip& clip);
+  bool fireEvent(const AnimationController::Clip& clip, size_t event, int stateAtStart);
 
   mutable std::shared_ptr<const AnimationController> ctrl_;
   mutable bool loadTried_ = false;
@@ -213,6 +226,11 @@ class Animator : public Component {
   const AnimationController* boundController_ = nullptr;
   int boundClip_ = -1;
   std::vector<BoundTrack> tracks_;  // of boundClip_, one a track
+  const AnimationController::Clip* eventsClip_ = nullptr;  // whose events receivers_ holds
+  uint32_t eventsVersion_ = 0;                              // of the object's components then
+  uint32_t eventBinds_ = 0;                                 // counts bindEvents
+  std::vector<Receiver> receivers_;
+  std::vector<EventReceivers> eventReceivers_;  // of eventsClip_, one an event
 };
 
 // Registers Animator and ParticleSystem. Safe to call more than once.

@@ -359,6 +359,7 @@ void Engine::destroyComponentNow(Component* c) {
   shapeChanged();
   auto& v = c->object_->components_;
   typedRemoved(*c);
+  ++c->object_->componentsVersion_;
   v.erase(std::remove_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; }), v.end());
 }
 

@@ -222,6 +222,7 @@ void Object::attach(std::unique_ptr<Component> c) {
   c->object_ = this;
   Component* raw = c.get();
   components_.push_back(std::move(c));
+  ++componentsVersion_;
   engine_->shapeChanged();
   engine_->onComponentAttached(*raw);
 }

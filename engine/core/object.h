@@ -2,6 +2,7 @@
 // Scene objects and their transforms. Objects are owned by the Engine; hold them through
 // Ref<Object> (or Ref<Transform>) across frames, never through raw pointers.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -138,6 +139,9 @@ class Object : public Handleable {
   bool destroyed() const { return destroyMarked_; }
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Counts the components attached and removed, so what was found among them once can tell
+  // when to look again.
+  uint32_t componentsVersion() const { return componentsVersion_; }
 
   template <class T, class... Args>
   T* addComponent(Args&&... args) {
@@ -206,6 +210,7 @@ class Object : public Handleable {
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  uint32_t componentsVersion_ = 0;
 };
 
 }  // namespace eng

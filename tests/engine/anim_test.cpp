@@ -25,12 +25,33 @@ class AnimEventProbe : public Component {
  public:
   std::vector<std::string> calls;
   float glow = 0;
+  Ref<Component> dropOnPing;  // destroyed by this probe's next ping
+  // Where probes that may be gone by the time the test looks write "tag.call".
+  std::vector<std::string>* journal = nullptr;
+  std::string tag;
   void describe(auto& v) { v.field("glow", glow); }
-  void ping() { calls.push_back("ping"); }
-  void say(std::string_view arg) { calls.push_back("say:" + std::string(arg)); }
+  void ping() {
+    heard("ping");
+    if (dropOnPing) engine().destroy(dropOnPing.get());
+  }
+  void say(std::string_view arg) { heard("say:" + std::string(arg)); }
+  // Adds a probe beside itself, tagged "grown".
+  void grow() {
+    heard("grow");
+    auto* g = object().addComponent<AnimEventProbe>();
+    g->journal = journal;
+    g->tag = "grown";
+  }
+  void heard(std::string call) {
+    if (journal) journal->push_back(tag + "." + call);
+    calls.push_back(std::move(call));
+  }
+  void vanish() { engine().discard(&object()); }
   static void operations(auto& o) {
     o.op("ping", &AnimEventProbe::ping);
     o.opWithArg("say", [](AnimEventProbe& c, std::string_view a) { c.say(a); });
+    o.op("grow", &AnimEventProbe::grow);
+    o.op("vanish", &AnimEventProbe::vanish);
   }
 };
 
@@ -298,6 +319,65 @@ TEST(AnimatorEvents, LoopsFireEveryCycleAndMissingReceiversWarnOnce) {
   auto warnings = log.texts(LogLevel::Warning);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("nobodyHasThis"), std::string::npos);
+}
+
+// An event's receivers are found when its clip starts; components added or destroyed since (by
+// code, or by an earlier receiver) are found or dropped as they would be by looking now.
+TEST(AnimatorEvents, ReceiversAddedOrDestroyedWhileTheClipPlays) {
+  const char* ctrl = R"({
+    "states": [{"name": "Go", "clip": "go"}],
+    "clips": {"go": {"length": 1, "events": [{"time": 0.25, "operation": "ping"},
+                                             {"time": 0.25, "operation": "grow"},
+                                             {"time": 0.25, "operation": "say", "arg": "after"},
+                                             {"time": 0.5, "operation": "ping"}]}}
+  })";
+  Rig r(ctrl);
+  std::vector<std::string> journal;
+  r.probe->journal = &journal;
+  r.probe->tag = "first";
+  r.frames(1);  // the clip has started
+  auto* added = r.root->addComponent<AnimEventProbe>();
+  added->journal = &journal;
+  added->tag = "added";
+  added->dropOnPing = r.probe;  // its ping destroys the probe before it (already called)
+  r.frames(15);                 // past 0.25
+  EXPECT_EQ(journal, (std::vector<std::string>{"first.ping", "added.ping", "added.grow", "added.say:after",
+                                               "grown.say:after"}))
+      << "one added after the clip started is called; a destroyed one no more; one grown by an event "
+         "is not called by that event, but by the next";
+
+  const auto& comps = r.root->components();
+  ASSERT_EQ(comps.size(), 3u) << "the animator, the added probe and the grown one";
+  added->dropOnPing = comps[2].get();  // the later receiver of the same event
+  journal.clear();
+  r.frames(15);  // past 0.5
+  EXPECT_EQ(journal, (std::vector<std::string>{"added.ping"})) << "destroyed by an earlier receiver of the event";
+}
+
+// An op that switches the animator's state, or takes its object away at once, ends the events
+// of that step.
+TEST(AnimatorEvents, AnOpThatSwitchesTheStateOrRemovesTheObjectEndsTheStep) {
+  const char* ctrl = R"({
+    "states": [{"name": "Go", "clip": "go"}, {"name": "Rest"}],
+    "clips": {"go": {"length": 1, "events": [{"time": 0.25, "operation": "ping"},
+                                             {"time": 0.25, "operation": "OP", "arg": "Rest"},
+                                             {"time": 0.25, "operation": "say", "arg": "too late"}]}}
+  })";
+  for (std::string op : {"play", "vanish"}) {
+    SCOPED_TRACE(op);
+    std::string text = ctrl;
+    text.replace(text.find("OP"), 2, op);
+    Rig r(text.c_str());
+    LogCapture log;
+    r.frames(16);
+    if (op == "play") {
+      EXPECT_EQ(r.anim->currentState(), "Rest");
+      EXPECT_EQ(r.probe->calls, (std::vector<std::string>{"ping"}));
+    } else {
+      EXPECT_EQ(r.e.find("veggo"), nullptr);
+    }
+    EXPECT_TRUE(log.texts(LogLevel::Warning).empty());
+  }
 }
 
 TEST(Animator, ReactivationStartsOver) {
