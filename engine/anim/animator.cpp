@@ -817,6 +817,7 @@ void Animator::bindColor(Object& o, BoundTrack& b) {
   using W = BoundTrack::Writes;
   b.writes = W::Nothing;
   b.component = nullptr;
+  b.version = o.componentsVersion();
   if (auto* sr = o.getComponent<SpriteRenderer>()) {
     b.writes = W::SpriteColor;
     b.component = sr;
@@ -886,7 +887,8 @@ void Animator::applyTrack(const AnimationController::Track& track, BoundTrack& b
       break;
     }
     case P::Color: {
-      if (componentGone()) bindColor(*o, b);
+      // A sprite's colour comes first, then a shape's tint: one added later takes over.
+      if (componentGone() || b.version != o->componentsVersion()) bindColor(*o, b);
       Color c{v[0], v[1], v[2], v[3]};
       if (b.writes == W::SpriteColor)
         static_cast<SpriteRenderer*>(b.component.get())->color = c;

@@ -25,8 +25,9 @@
 // "<ComponentType>.<field>" for any registered float, int, bool, Vec2, Vec3 or Color field.
 // Values are interpolated linearly between keys; bools step. A clip's tracks are bound when the
 // clip starts: each finds its object, component and field (its place in the type's describe) at
-// its first sample, and again only when that is gone; frames then write without looking anything
-// up by name. A field is written through its type's describe, so its conversion applies.
+// its first sample, and again only when that is gone (a colour track also when its object's
+// components change, so a sprite added beside a shape takes the colour); frames then write
+// without looking anything up by name. A field is written through its type's describe, so its conversion applies.
 //
 // Transitions are checked in file order ("any" ones included) before time advances; the first
 // whose conditions all hold (and whose exit time has passed, when it has one) switches state at
@@ -193,6 +194,7 @@ class Animator : public Component {
     Ref<Object> target;
     Ref<Component> component;  // colour and Type.field tracks
     int field = -1;            // the field's place in the component's describe
+    uint32_t version = 0;      // of the target's components when a colour was looked for
   };
   void applyClip(int clip, float time);
   void applyTrack(const AnimationController::Track& track, BoundTrack& b, float time);

@@ -55,12 +55,20 @@ class AnimEventProbe : public Component {
   }
 };
 
+// Something with a colour field that is neither a sprite nor a shape.
+class TintProbe : public Component {
+ public:
+  Color color{1, 1, 1, 1};
+  void describe(auto& v) { v.field("color", color); }
+};
+
 void registerProbe() {
   registerAnimComponents();
   registerRenderComponents();
   auto& reg = ComponentRegistry::global();
   if (reg.has<AnimEventProbe>()) return;
   reg.add<AnimEventProbe>("AnimEventProbe");
+  reg.add<TintProbe>("TintProbe");
 }
 
 // Idle <-> Jump on a bool, Kick on a trigger from any state, Fall after Kick's clip ends,
@@ -269,6 +277,46 @@ TEST(AnimatorClips, TracksFindWhatTheyWriteAgainOnceItIsGone) {
   r.frames(1);
   EXPECT_EQ(late->color, (Color{1, 0, 0, 1}));
   EXPECT_EQ(log.texts(LogLevel::Warning).size(), 1u);
+}
+
+// A colour track writes what the object has first: a sprite's colour, else a shape's tint, else a
+// colour field; one added later beside what it writes takes over.
+TEST(AnimatorClips, AColourTrackMovesToASpriteOrShapeAddedLater) {
+  const char* ctrl = R"({
+    "states": [{"name": "Glow", "clip": "glow"}],
+    "clips": {"glow": {"loop": true, "length": 1, "tracks": [{"path": "Lamp", "property": "color",
+                       "keys": [{"time": 0, "value": "#ff0000"}]}]}}
+  })";
+  const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+  struct Case {
+    const char* name;
+    Component* (*first)(Object&);
+    Color* (*firstColour)(Component&);
+    Component* (*later)(Object&);
+    Color* (*laterColour)(Component&);
+  };
+  auto shape = [](Object& o) -> Component* { return o.addComponent<ShapeRenderer>(); };
+  auto shapeTint = [](Component& c) { return &static_cast<ShapeRenderer&>(c).tint; };
+  const Case cases[] = {
+      {"a sprite beside a shape", shape, shapeTint,
+       [](Object& o) -> Component* { return o.addComponent<SpriteRenderer>(); },
+       [](Component& c) { return &static_cast<SpriteRenderer&>(c).color; }},
+      {"a shape beside a colour field", [](Object& o) -> Component* { return o.addComponent<TintProbe>(); },
+       [](Component& c) { return &static_cast<TintProbe&>(c).color; }, shape, shapeTint},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r(ctrl);
+    Object* lamp = r.e.createObject("Lamp", r.root);
+    Component* first = c.first(*lamp);
+    r.frames(2);
+    ASSERT_EQ(*c.firstColour(*first), red);
+    Component* later = c.later(*lamp);
+    *c.firstColour(*first) = blue;
+    r.frames(1);
+    EXPECT_EQ(*c.laterColour(*later), red) << "the one added later is written";
+    EXPECT_EQ(*c.firstColour(*first), blue) << "and the first one no more";
+  }
 }
 
 // A track that changes a layout field marks the element for the UI's layout pass (which lays out
