@@ -56,6 +56,7 @@ void Engine::buildTypedList(TypedList& list) const {
   for (auto* o : all_)
     for (auto& c : o->components_)
       if (void* m = list.match(c.get())) list.entries.push_back({o, c.get(), m});
+  list.changed = ++listChanges_;
 }
 
 // A new component is the last of its object's, and its object is the newest of all but a few:
@@ -70,6 +71,7 @@ void Engine::typedAttached(Component& c) {
     auto at = v.end();
     while (at != v.begin() && (at - 1)->object->id() > o->id()) --at;
     v.insert(at, {o, &c, m});
+    list.changed = ++listChanges_;
   }
 }
 
@@ -80,6 +82,7 @@ void Engine::typedRemoved(Component& c) {
     for (auto it = v.begin(); it != v.end(); ++it)
       if (it->component == &c) {
         v.erase(it);
+        list.changed = ++listChanges_;
         break;
       }
   }
@@ -87,8 +90,9 @@ void Engine::typedRemoved(Component& c) {
 
 void Engine::typedObjectsRemoved(const std::vector<Object*>& gone) {
   for (TypedList& list : typed_)
-    if (list.match)
-      std::erase_if(list.entries, [&](const TypedEntry& e) { return std::binary_search(gone.begin(), gone.end(), e.object, std::less<>()); });
+    if (list.match &&
+        std::erase_if(list.entries, [&](const TypedEntry& e) { return std::binary_search(gone.begin(), gone.end(), e.object, std::less<>()); }))
+      list.changed = ++listChanges_;
 }
 
 Engine::~Engine() {

@@ -182,6 +182,17 @@ class Engine {
   // UI layout's walk) compares it; component enabled flags and fields are not part of it.
   uint64_t shapeStamp() const { return shapeStamp_; }
   void shapeChanged() { ++shapeStamp_; }
+  // Moves on whenever the list of T components changes (one attached or removed; not enabled
+  // flags, activity or destroy marks), never back to an earlier value: what keeps an index of
+  // them (the UI's buttons by name) compares it.
+  template <class T>
+  uint64_t componentsStamp() const {
+    typedList<T>();
+    return typed_[typeSlot<T>()].changed;
+  }
+  // Counts objects renamed (Object::setName), for what indexes objects by name.
+  uint64_t renameStamp() const { return renameStamp_; }
+  void objectRenamed() { ++renameStamp_; }
   // Told after an object's own active flag changed (screen tracing).
   void setActiveObserver(std::function<void(Object&)> f) { activeObserver_ = std::move(f); }
   void notifyActiveSelf(Object& o) {
@@ -209,6 +220,7 @@ class Engine {
   struct TypedList {
     void* (*match)(Component*) = nullptr;  // the component as a T, or null; null until built
     std::vector<TypedEntry> entries;
+    uint64_t changed = 0;  // listChanges_ at its last change (componentsStamp)
   };
   static size_t newTypeSlot();
   template <class T>
@@ -280,6 +292,8 @@ class Engine {
   uint64_t nextId_ = 1;
   uint64_t stamp_ = 0;
   uint64_t shapeStamp_ = 0;
+  uint64_t renameStamp_ = 0;
+  mutable uint64_t listChanges_ = 0;
   int targetFrameRate_ = 60;
   bool quit_ = false;
   bool clearing_ = false;

@@ -151,6 +151,11 @@ Transform* Transform::find(std::string_view path) const {
 
 // ---------------------------------------------------------------- Object
 
+void Object::setName(std::string n) {
+  name_ = std::move(n);
+  engine_->objectRenamed();
+}
+
 Object::Object(Engine& engine, std::string name, uint64_t id) : engine_(&engine), name_(std::move(name)), id_(id) {
   transform_.object_ = this;
 }

@@ -271,6 +271,7 @@ void UiSystem::forEachSkipped(F&& fn) const {
 }
 
 void UiSystem::validate(const Engine& engine, std::vector<std::string>& problems) const {
+  validateTapIndex(engine, problems);
   // Only a walk that is still the hierarchy's (a new shape is laid out whole next time).
   if (planEngine_ != &engine || planShape_ != engine.shapeStamp()) return;
   forEachSkipped([&](const PlanStep& s, const Rect& parentRect, const Rect& kept) {
@@ -281,6 +282,35 @@ void UiSystem::validate(const Engine& engine, std::vector<std::string>& problems
       problems.push_back("UI layout: '" + s.object->path() +
                          "' is out of step with its parent's rectangle but not marked for the next layout pass");
   });
+}
+
+// While nothing it follows moved on, the index holds every button under its object's name,
+// in scene order, as a fresh scan finds them.
+void UiSystem::validateTapIndex(const Engine& engine, std::vector<std::string>& problems) const {
+  if (tapIndexEngine_ != &engine || tapIndexList_ != engine.componentsStamp<Interactive>() ||
+      tapIndexRenames_ != engine.renameStamp())
+    return;
+  std::vector<size_t> next(tapLeaves_.size(), 0);
+  auto skipMarked = [&](uint32_t leaf) {
+    const auto& v = tapLeaves_[leaf];
+    while (next[leaf] < v.size() && v[next[leaf]]->destroyMarked()) ++next[leaf];
+  };
+  for (Interactive* w : engine.findComponents<Interactive>(true)) {
+    auto it = tapLeafOf_.find(w->object().name());
+    if (it != tapLeafOf_.end()) skipMarked(it->second);
+    if (it == tapLeafOf_.end() || next[it->second] == tapLeaves_[it->second].size() ||
+        tapLeaves_[it->second][next[it->second]] != w) {
+      problems.push_back("UI taps: the button of '" + w->object().path() + "' is not where the index of buttons by name has it");
+      return;
+    }
+    ++next[it->second];
+  }
+  for (uint32_t leaf = 0; leaf < tapLeaves_.size(); ++leaf) {
+    skipMarked(leaf);
+    if (next[leaf] != tapLeaves_[leaf].size())
+      problems.push_back("UI taps: the index of buttons by name holds a button of '" +
+                         tapLeaves_[leaf][next[leaf]]->object().path() + "' that a scan does not find");
+  }
 }
 
 // One element of the layout pass, top down: grids arrange their children, the element syncs in
@@ -451,26 +481,102 @@ void UiSystem::pointerEvent(Engine& engine, const PointerEvent& ev) {
   }
 }
 
-void UiSystem::findTapTargets(Engine& engine, const std::string& name, std::vector<Ref<Interactive>>& out,
-                              bool& sawInactive) const {
-  out.clear();
-  sawInactive = false;
-  // "A/B/C" (a leading "/" allowed) names one object by its whole path; anything else is a name.
-  const bool byPath = name.find('/') != std::string::npos;
-  const std::string path = byPath && name[0] == '/' ? name.substr(1) : name;
-  for (Interactive* w : engine.findComponents<Interactive>()) {
-    if ((byPath ? w->object().path() != path : w->object().name() != name) || !w->isActiveAndEnabled()) continue;
-    if (w->isInteractable())
-      out.emplace_back(w);
-    else
-      sawInactive = true;
+namespace {
+// Whether the object's path (Object::path) is `path`, without building it.
+bool hasPath(const Object& o, std::string_view path) {
+  for (const Object* p = &o;;) {
+    const std::string& n = p->name();
+    if (path.size() < n.size() || path.substr(path.size() - n.size()) != n) return false;
+    path.remove_suffix(n.size());
+    if (!(p = p->parent())) return path.empty();
+    if (path.empty() || path.back() != '/') return false;
+    path.remove_suffix(1);
   }
 }
+}  // namespace
 
-bool UiSystem::tap(Engine& engine, const std::string& name, bool warn) {
+uint32_t UiSystem::tapLeaf(std::string_view objectName) {
+  auto it = tapLeafOf_.find(objectName);
+  if (it != tapLeafOf_.end()) return it->second;
+  const auto leaf = static_cast<uint32_t>(tapLeaves_.size());
+  tapLeaves_.emplace_back();
+  tapLeafOf_.emplace(std::string(objectName), leaf);
+  return leaf;
+}
+
+UiSystem::TapTarget UiSystem::tapTarget(std::string_view name) {
+  if (auto it = tapTargetOf_.find(name); it != tapTargetOf_.end()) return it->second;
+  // "A/B/C" (a leading "/" allowed) names one object by its whole path; anything else is a name.
+  TapName t;
+  t.given = std::string(name);
+  t.byPath = name.find('/') != std::string_view::npos;
+  if (t.byPath) t.path = std::string(name[0] == '/' ? name.substr(1) : name);
+  const size_t slash = t.path.rfind('/');
+  const std::string_view own = !t.byPath ? name : slash == std::string::npos ? std::string_view(t.path) : std::string_view(t.path).substr(slash + 1);
+  t.leaf = tapLeaf(own);
+  const auto id = static_cast<TapTarget>(tapNames_.size());
+  tapNames_.push_back(std::move(t));
+  tapTargetOf_.emplace(std::string(name), id);
+  return id;
+}
+
+// The index is made again whenever a button came or went or an object was renamed since.
+void UiSystem::refreshTapIndex(Engine& engine) {
+  const uint64_t list = engine.componentsStamp<Interactive>(), renames = engine.renameStamp();
+  if (tapIndexEngine_ == &engine && tapIndexList_ == list && tapIndexRenames_ == renames) return;
+  tapIndexEngine_ = &engine;
+  tapIndexList_ = list;
+  tapIndexRenames_ = renames;
+  for (auto& leaf : tapLeaves_) leaf.clear();
+  slashNames_ = false;
+  engine.findComponents(tapScan_, true);
+  for (Interactive* w : tapScan_) {
+    const std::string& n = w->object().name();
+    if (n.find('/') != std::string::npos) slashNames_ = true;
+    tapLeaves_[tapLeaf(n)].push_back(w);
+  }
+  tapScan_.clear();
+}
+
+bool UiSystem::findTapTargets(Engine& engine, TapTarget target, std::vector<Ref<Interactive>>* out, bool& sawInactive) {
+  if (out) out->clear();
+  sawInactive = false;
+  refreshTapIndex(engine);
+  const TapName& t = tapNames_[target];
+  // A name with a '/' in it could end a path at any of its slashes: such paths are scanned.
+  const bool scan = t.byPath && slashNames_;
+  if (scan) engine.findComponents(tapScan_, true);
+  const std::vector<Interactive*>& candidates = scan ? tapScan_ : tapLeaves_[t.leaf];
+  bool found = false;
+  for (Interactive* w : candidates) {
+    const Object& o = w->object();
+    // As Engine::findComponents asks, then the name, then the button itself.
+    if (o.destroyed() || w->destroyMarked() || !o.activeInHierarchy()) continue;
+    if (!(t.byPath ? hasPath(o, t.path) : o.name() == t.given) || !w->isActiveAndEnabled()) continue;
+    if (!w->isInteractable()) {
+      sawInactive = true;
+      continue;
+    }
+    found = true;
+    if (!out) break;
+    out->emplace_back(w);
+  }
+  if (scan) tapScan_.clear();
+  return found;
+}
+
+bool UiSystem::tappable(Engine& engine, TapTarget target) {
+  bool sawInactive = false;
+  return findTapTargets(engine, target, nullptr, sawInactive);
+}
+
+bool UiSystem::tap(Engine& engine, const std::string& name, bool warn) { return tap(engine, tapTarget(name), warn); }
+
+bool UiSystem::tap(Engine& engine, TapTarget target, bool warn) {
   bool sawDisabled = false;
   std::vector<Ref<Interactive>> found;
-  findTapTargets(engine, name, found, sawDisabled);
+  findTapTargets(engine, target, &found, sawDisabled);
+  const std::string& name = tapNames_[target].given;
   if (found.empty()) {
     if (warn)
       Log::warning(sawDisabled ? "tap " + name + ": the button is not interactable"
@@ -495,7 +601,7 @@ bool UiSystem::tap(Engine& engine, const std::string& name, bool warn) {
       why = r.cover ? "the button is covered by " + r.cover->name()
                     : "the button is out of sight (scrolled out of its view or off the screen)";
   }
-  if (warn) Log::warning("tap " + name + ": " + why);
+  if (warn) Log::warning("tap " + tapNames_[target].given + ": " + why);
   return false;
 }
 

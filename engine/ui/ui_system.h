@@ -33,6 +33,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -84,6 +85,15 @@ class UiSystem : public Subsystem {
   // naming the cover: "the button is covered by LockBG") when there is none, it is not
   // interactable, or something else would take that pointer.
   bool tap(Engine& engine, const std::string& objectName, bool warn = true);
+  // A name or path worked out once, for a caller that taps it again and again. The buttons are
+  // found through an index by object name that follows buttons attached and removed and objects
+  // renamed (Engine::componentsStamp, renameStamp), so an id never answers stale; the answers
+  // are the scan's: the same button of several, the same refusals.
+  using TapTarget = uint32_t;
+  TapTarget tapTarget(std::string_view objectName);
+  bool tap(Engine& engine, TapTarget target, bool warn = true);
+  // Whether an active, interactable button answers to it (where a pointer would land aside).
+  bool tappable(Engine& engine, TapTarget target);
   // Syncs the layout rectangles under the active canvases now (done every frame anyway). Only
   // what changed is laid out: an element whose Transform or layout fields changed (Transform's
   // layout marks), with everything below it, and each grid with its cells; the rest is left
@@ -159,9 +169,12 @@ class UiSystem : public Subsystem {
   bool hitTest(const Hit& h, Vec2 canvasPoint) const;
   void pointerEvent(Engine& engine, const PointerEvent& ev);
 
-  // The active, interactable buttons of that name (or path), in scene order.
-  void findTapTargets(Engine& engine, const std::string& name, std::vector<Ref<Interactive>>& out,
-                      bool& sawInactive) const;
+  // The active, interactable buttons of that name (or path), in scene order, into `out`;
+  // `sawInactive` when an active one is not interactable. Without `out`, whether there is one.
+  bool findTapTargets(Engine& engine, TapTarget target, std::vector<Ref<Interactive>>* out, bool& sawInactive);
+  void refreshTapIndex(Engine& engine);
+  void validateTapIndex(const Engine& engine, std::vector<std::string>& problems) const;
+  uint32_t tapLeaf(std::string_view objectName);
   // Whether a pointer at the button's centre reaches it, and what it meets instead if not.
   struct Reach {
     bool reached = false;
@@ -189,6 +202,22 @@ class UiSystem : public Subsystem {
   const Engine* planEngine_ = nullptr;
   std::vector<Rect> stepRect_;                  // the rectangle each step hands its children
   std::vector<std::optional<Rect>> stepClip_;  // and the clip
+  // Tap targets: what was asked for, and every Interactive by its object's name in scene
+  // order (destroy-marked ones stay until they are removed; lookups pass over them).
+  struct TapName {
+    std::string given;  // as asked
+    std::string path;   // the whole path when given one
+    bool byPath;
+    uint32_t leaf;      // tapLeaves_ of the object's own name
+  };
+  std::vector<TapName> tapNames_;
+  std::map<std::string, TapTarget, std::less<>> tapTargetOf_;
+  std::map<std::string, uint32_t, std::less<>> tapLeafOf_;
+  std::vector<std::vector<Interactive*>> tapLeaves_;
+  std::vector<Interactive*> tapScan_;
+  const Engine* tapIndexEngine_ = nullptr;
+  uint64_t tapIndexList_ = 0, tapIndexRenames_ = 0;
+  bool slashNames_ = false;  // some button's object has a '/' in its name: paths are scanned
   bool collectHits_ = true;
   bool pointerUsed_ = false;
   float dragThreshold_ = 3.f;

@@ -811,6 +811,62 @@ TEST_F(UiTest, TapsReachAButtonByNameOrByItsWholePath) {
   EXPECT_TRUE(ui->tap(engine, "Go"));
 }
 
+// A tap id held from the start answers as the name would after every change to the buttons:
+// one made, one of the same name made later (the first made wins), a name taken away by a
+// rename and given by another, a button component removed, an object removed.
+TEST_F(UiTest, HeldTapIdsFollowButtonsMadeRemovedAndRenamed) {
+  std::string pressed;
+  auto make = [&](const std::string& name, Object* parent, float x, const char* tag) {
+    Button* b = button(name, parent, {x, 0}, {100, 100}, nullptr);
+    b->addListener([&pressed, tag] { pressed = tag; });
+    return b;
+  };
+  const UiSystem::TapTarget byName = ui->tapTarget("Go");
+  const UiSystem::TapTarget byPath = ui->tapTarget("/Canvas/Screen/Go");
+  Object* screen = element("Screen", nullptr, {0, 0}, {1000, 400});
+  Button* stay = make("Stay", screen, 300, "stay");
+  Button* first = nullptr;
+  Button* second = nullptr;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* name;  // the button a tap of each presses, "" for a refusal
+    const char* path;
+    const char* refusal;  // the name's warning, when it is refused
+  } steps[] = {
+      {"nothing of that name yet", [] {}, "", "", "tap Go: no active button of that name"},
+      {"one made", [&] { first = make("Go", screen, -300, "first"); }, "first", "first", nullptr},
+      {"a second made later, elsewhere", [&] { second = make("Go", nullptr, 0, "second"); }, "first", "first", nullptr},
+      {"the first not interactable", [&] { first->interactable = false; }, "second", "", nullptr},
+      {"the first renamed", [&] { first->interactable = true; first->object().setName("Went"); }, "second", "", nullptr},
+      {"another renamed to it", [&] { stay->object().setName("Go"); }, "stay", "stay", nullptr},
+      {"that one's button removed", [&] { engine.destroy(stay); }, "second", "", nullptr},
+      {"the second's object removed", [&] { engine.destroy(&second->object()); }, "", "", "tap Go: no active button of that name"},
+      {"the first renamed back", [&] { first->object().setName("Go"); }, "first", "first", nullptr},
+      {"the first not interactable again", [&] { first->interactable = false; }, "", "", "tap Go: the button is not interactable"},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.change();
+    engine.frame(kDt);
+    for (auto [id, want] : {std::pair{byName, st.name}, std::pair{byPath, st.path}}) {
+      pressed.clear();
+      LogCapture log;
+      EXPECT_EQ(ui->tappable(engine, id), *want != '\0');
+      EXPECT_EQ(ui->tap(engine, id), *want != '\0');
+      EXPECT_EQ(pressed, want);
+      if (id == byName && st.refusal) {
+        EXPECT_TRUE(log.contains(st.refusal));
+      }
+    }
+    pressed.clear();
+    EXPECT_EQ(ui->tap(engine, "Go"), *st.name != '\0') << "by name, not held";
+    EXPECT_EQ(pressed, st.name);
+    const std::vector<std::string> problems = engine.validate();
+    EXPECT_TRUE(problems.empty()) << problems.front();
+  }
+}
+
 // A scripted tap goes through the pointer's hit test at the button's centre: what a finger there
 // would meet instead refuses it, by name; a button scrolled out of its view is out of sight.
 TEST_F(UiTest, TapsPressOnlyWhatAPointerAtTheCentreWouldReach) {
