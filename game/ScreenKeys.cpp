@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "engine/core/log.h"
 #include "engine/ui/ui_system.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr float kRingMargin = 18.f;  // canvas units around the button
 
-bool pressed(eng::Input& in, std::initializer_list<eng::KeyId> keys) {
+bool pressed(eng::Input& in, std::span<const eng::KeyId> keys) {
   for (eng::KeyId k : keys)
     if (in.pressedThisFrame(k)) return true;
   return false;
@@ -82,13 +83,20 @@ void ScreenKeys::input(eng::Engine& engine) {
   if (ui->pointerUsedThisFrame()) dropFocus();  // a finger is on the screen: no ring
   if (in.keysHeldBack()) return;                // a full-screen ad has the keys
   keepFocusInReach(engine);
-  // Key numbers worked out when this is compiled.
-  if (pressed(in, {keyId("Space"), keyId("Return"), keyId("GamepadA")})) confirm(engine);
-  if (pressed(in, {keyId("Escape"), keyId("GamepadB")})) back(engine);
-  if (pressed(in, {keyId("Left"), keyId("GamepadLeft")})) move(engine, Dir::Left);
-  if (pressed(in, {keyId("Right"), keyId("GamepadRight")})) move(engine, Dir::Right);
-  if (pressed(in, {keyId("Up"), keyId("GamepadUp")})) move(engine, Dir::Up);
-  if (pressed(in, {keyId("Down"), keyId("GamepadDown")})) move(engine, Dir::Down);
+  // Key numbers worked out when this is compiled (constants: a call in an argument list would
+  // look each name up at run time, every frame).
+  static constexpr eng::KeyId kConfirm[] = {keyId("Space"), keyId("Return"), keyId("GamepadA")};
+  static constexpr eng::KeyId kBack[] = {keyId("Escape"), keyId("GamepadB")};
+  static constexpr eng::KeyId kLeft[] = {keyId("Left"), keyId("GamepadLeft")};
+  static constexpr eng::KeyId kRight[] = {keyId("Right"), keyId("GamepadRight")};
+  static constexpr eng::KeyId kUp[] = {keyId("Up"), keyId("GamepadUp")};
+  static constexpr eng::KeyId kDown[] = {keyId("Down"), keyId("GamepadDown")};
+  if (pressed(in, kConfirm)) confirm(engine);
+  if (pressed(in, kBack)) back(engine);
+  if (pressed(in, kLeft)) move(engine, Dir::Left);
+  if (pressed(in, kRight)) move(engine, Dir::Right);
+  if (pressed(in, kUp)) move(engine, Dir::Up);
+  if (pressed(in, kDown)) move(engine, Dir::Down);
   placeRing(engine);
 }
 
