@@ -13,9 +13,16 @@ Quat Quat::axisAngle(Vec3 axis, float deg) {
 
 Quat Quat::euler(float xDeg, float yDeg, float zDeg) {
   // Applied z first, then x, then y: q = qy * qx * qz.
+  Quat qz = axisAngle({0, 0, 1}, zDeg);
+  // A turn about z alone (the game turns things in its plane every physics step): the first
+  // factor is the same numbers each time, worked out once by the same operations.
+  const bool plusZero = xDeg == 0.f && yDeg == 0.f && !std::signbit(xDeg) && !std::signbit(yDeg);
+  if (plusZero) {
+    static const Quat kNoTurnYX = axisAngle({0, 1, 0}, 0.f) * axisAngle({1, 0, 0}, 0.f);
+    return kNoTurnYX * qz;
+  }
   Quat qx = axisAngle({1, 0, 0}, xDeg);
   Quat qy = axisAngle({0, 1, 0}, yDeg);
-  Quat qz = axisAngle({0, 0, 1}, zDeg);
   return (qy * qx) * qz;
 }
 

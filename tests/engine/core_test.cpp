@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 
 #include <string>
@@ -435,6 +437,19 @@ TEST(Transforms, EulerAnglesRoundTrip) {
     EXPECT_NEAR(a.z, b.z, 1e-4);
   }
   EXPECT_NEAR(Quat::euler(0, 0, 300).eulerAngles().z, 300, 1e-3);
+}
+
+// Turns are traced and fed to the physics world: a turn about z alone must give the very bits
+// of the three factors multiplied out, whatever the angle (and -0 about x or y is not +0).
+TEST(Transforms, ATurnAboutZAloneIsTheProductOfItsThreeFactorsBitForBit) {
+  const Vec3 cases[] = {{0, 0, 0},        {0, 0, -0.f},      {0, 0, 1e-30f},   {0, 0, 37.25f}, {0, 0, -123.4f},
+                        {0, 0, 359.999f}, {0, 0, 7200.5f},   {-0.f, 0, 45},    {0, -0.f, -45}, {-0.f, -0.f, 10},
+                        {1e-38f, 0, 90},  {0, 0, std::nanf("")}};
+  for (Vec3 c : cases) {
+    const Quat want = (Quat::axisAngle({0, 1, 0}, c.y) * Quat::axisAngle({1, 0, 0}, c.x)) * Quat::axisAngle({0, 0, 1}, c.z);
+    const Quat got = Quat::euler(c);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof(Quat)), 0) << c.x << " " << c.y << " " << c.z;
+  }
 }
 
 TEST(RandomNumbers, SeededRangesStayInBounds) {
