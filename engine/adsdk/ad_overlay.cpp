@@ -198,11 +198,13 @@ void AdOverlay::apply(Engine& engine, const OverlayState& s) {
     if (!anything) return;  // nothing to draw yet; build on first need
     build(engine);
   }
-  if (s.banner) {
+  // A view shown last frame with the same creative already holds its art and words (nothing
+  // else writes them): a banner stays up through a whole level.
+  if (s.banner && !(shown_.banner && shown_.bannerCreative == s.bannerCreative)) {
     setSprite(bannerView_.art.get(), artId(AdFormat::Banner, s.bannerCreative));
     setWords(bannerView_, s.bannerCreative, false);
   }
-  if (s.mrec) {
+  if (s.mrec && !(shown_.mrec && shown_.mrecCreative == s.mrecCreative)) {
     setSprite(mrecView_.art.get(), artId(AdFormat::MRec, s.mrecCreative));
     setWords(mrecView_, s.mrecCreative, true);
   }
