@@ -19,7 +19,6 @@ constexpr float kCoinViewDelay = 1.5f;
 
 void LevelComplete::onCreate() {
   InterstitialWaiter::onCreate();
-  instance = this;
   if (!worldControl) worldControl = engine().findComponent<WorldControl>(true);
 }
 

@@ -14,9 +14,6 @@ class WorldControl;
 
 class LevelComplete : public InterstitialWaiter {
  public:
-  // The last complete screen created; kept across a reload until the next one is created.
-  static inline eng::ContextRef<LevelComplete> instance;
-
   eng::Ref<WorldControl> worldControl;
   eng::Ref<eng::Button> tapToContinue;
   eng::Ref<eng::Button> tapToContinueOrange;
