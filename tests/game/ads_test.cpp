@@ -16,11 +16,10 @@
 #include "engine/device/device.h"
 #include "engine/ui/widgets.h"
 #include "game/ads/MAXAdManager.h"
-#include "game/ads/MAXBannerManager.h"
 #include "game/ads/MAXInsteManager.h"
-#include "game/ads/MAXRectanManager.h"
 #include "game/ads/MAXRewardManager.h"
 #include "game/base/GameContext.h"
+#include "support/ad_manager.h"
 
 using namespace eng;
 using namespace veggo;
@@ -74,22 +73,7 @@ struct AdsFixture : ::testing::Test {
     tweak(c);
     sdk->configure(c);
   }
-  // The ad manager's object as the start scene holds it.
-  Object* makeManager(Engine& en, float interval) {
-    Object* o = en.createObject("AdManager");
-    o->addComponent<AdManager>();
-    auto* b = o->addComponent<MAXBannerManager>();
-    auto* r = o->addComponent<MAXRectanManager>();
-    auto* i = o->addComponent<MAXInsteManager>();
-    auto* w = o->addComponent<MAXRewardManager>();
-    auto* m = o->addComponent<MAXAdManager>();
-    m->bannerManager = b;
-    m->rectanManager = r;
-    m->insteManager = i;
-    m->rewardManager = w;
-    m->insteInterval = interval;
-    return o;
-  }
+  Object* makeManager(Engine& en, float interval) { return &testing_support::addAdManager(en, interval)->object(); }
   void start(float interval = 60) {
     holder = makeManager(*e, interval);
     mgr = holder->getComponent<MAXAdManager>();

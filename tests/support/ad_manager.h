@@ -1,6 +1,6 @@
 #pragma once
-// The ad manager's object as the game scene holds it: the manager and its four controllers, built
-// in code for tests and fuzz targets that play the result screens against the test ad network.
+// The ad manager's object as the start scene holds it: the manager and its four controllers, in
+// the scene's order, built in code for tests and fuzz targets that play against the test ad network.
 
 #include "engine/core/engine.h"
 #include "game/ads/MAXAdManager.h"
@@ -15,11 +15,15 @@ namespace testing_support {
 inline veggo::MAXAdManager* addAdManager(eng::Engine& e, float insteInterval) {
   eng::Object* o = e.constructObject("AdManager");
   o->addComponent<veggo::AdManager>();
+  auto* banner = o->addComponent<veggo::MAXBannerManager>();
+  auto* rectan = o->addComponent<veggo::MAXRectanManager>();
+  auto* inste = o->addComponent<veggo::MAXInsteManager>();
+  auto* reward = o->addComponent<veggo::MAXRewardManager>();
   auto* ads = o->addComponent<veggo::MAXAdManager>();
-  ads->bannerManager = o->addComponent<veggo::MAXBannerManager>();
-  ads->rectanManager = o->addComponent<veggo::MAXRectanManager>();
-  ads->insteManager = o->addComponent<veggo::MAXInsteManager>();
-  ads->rewardManager = o->addComponent<veggo::MAXRewardManager>();
+  ads->bannerManager = banner;
+  ads->rectanManager = rectan;
+  ads->insteManager = inste;
+  ads->rewardManager = reward;
   ads->insteInterval = insteInterval;
   e.finishConstruction(o);
   return ads;
