@@ -4,7 +4,9 @@
 // a leap every 0.66 s) with BM_StepLevelBareBox2D (only Box2D's step of that same world, at the
 // 5/6 physics steps a 1/60 s frame makes on average); BM_FrameLevel reports the ratio itself.
 // BM_AnimateTracks (an animator's clip moving and sizing 16 children) reports itself against
-// BM_AnimateByHand (the same values written by code).
+// BM_AnimateByHand (the same values written by code), and BM_AnimateEvents (a clip's event each
+// frame at three receivers, with the heap allocations per event) against BM_CallByHand (the same
+// calls made by code).
 // A scenario that did not run as meant (no scene, refused taps, nothing moving) fails the program.
 
 #include <box2d/box2d.h>
@@ -221,6 +223,78 @@ void BM_AnimateTracks(benchmark::State& st) {
   bench::reportRatio(st, "vs_by_hand", "by_hand", seconds);
 }
 BENCHMARK(BM_AnimateTracks);
+
+// Three receivers of an event on one object.
+class EventCounter : public eng::Component {
+ public:
+  int heard = 0;
+  void hear() { ++heard; }
+  static void operations(auto& o) { o.op("hear", &EventCounter::hear); }
+};
+
+struct Listeners {
+  eng::Engine e;
+  eng::Object* root = nullptr;
+  std::vector<EventCounter*> counters;
+  Listeners() {
+    eng::registerAnimComponents();
+    auto& reg = eng::ComponentRegistry::global();
+    if (!reg.has<EventCounter>()) reg.add<EventCounter>("EventCounter");
+    root = e.createObject("listeners");
+    for (int i = 0; i < 3; ++i) counters.push_back(root->addComponent<EventCounter>());
+  }
+  // Fails the benchmark unless every receiver heard one call a frame (the clip's first frame
+  // also hears the event at 0).
+  bool check(benchmark::State& st, int frames) const {
+    for (auto* c : counters)
+      if (c->heard < frames || c->heard > frames + 1) {
+        bench::fail(st, "the receivers did not hear one event a frame");
+        return false;
+      }
+    return true;
+  }
+};
+
+void BM_CallByHand(benchmark::State& st) {
+  Listeners l;
+  int frames = 0;
+  auto t0 = bench::Clock::now();
+  for (auto _ : st) {
+    ++frames;
+    for (auto* c : l.counters) c->hear();
+    l.e.frame(kAnimFrame);
+  }
+  bench::g_seconds["call_by_hand"] = bench::since(t0) / static_cast<double>(st.iterations());
+  l.check(st, frames);
+}
+BENCHMARK(BM_CallByHand);
+
+void BM_AnimateEvents(benchmark::State& st) {
+  Listeners l;
+  nlohmann::json events = nlohmann::json::array();
+  for (int i = 0; i < 64; ++i) events.push_back({{"time", static_cast<float>(i) * kAnimFrame}, {"operation", "hear"}});
+  nlohmann::json c = {{"version", 1},
+                      {"states", {{{"name", "Tick"}, {"clip", "tick"}}}},
+                      {"clips", {{"tick", {{"loop", true}, {"length", 1}, {"events", events}}}}}};
+  std::string error;
+  auto ctrl = eng::AnimationController::parse(c.dump(), "bench", error);
+  if (!ctrl) return bench::fail(st, error);
+  l.root->addComponent<eng::Animator>()->setController(ctrl);
+  l.e.frame(kAnimFrame);  // the clip starts
+  int frames = 1;
+  uint64_t a0 = bench::allocs();
+  auto t0 = bench::Clock::now();
+  for (auto _ : st) {
+    ++frames;
+    l.e.frame(kAnimFrame);
+  }
+  double seconds = bench::since(t0) / static_cast<double>(st.iterations());
+  uint64_t allocs = bench::allocs() - a0;
+  if (!l.check(st, frames)) return;
+  st.counters["allocs_per_event"] = static_cast<double>(allocs) / static_cast<double>(st.iterations());
+  bench::reportRatio(st, "vs_by_hand", "call_by_hand", seconds);
+}
+BENCHMARK(BM_AnimateEvents);
 
 }  // namespace
 
