@@ -23,7 +23,8 @@ void Audio::play(const std::string& clipId, float volume) {
   if (v < 0.f) v = 0.f;
   if (played_.size() >= kMaxRecorded) played_.erase(played_.begin(), played_.begin() + kMaxRecorded / 2);
   played_.push_back({clipId, v, engine_ ? engine_->time().frameCount() : 0});
-  Trace::emit("clip", {{"clip", clipId}, {"volume", v}});
+  // Left unbuilt when nobody takes it: every kick plays a clip.
+  if (Trace::heard("clip")) Trace::emit("clip", {{"clip", clipId}, {"volume", v}});
   if (backend_) backend_->play(clipId, v);
 }
 

@@ -23,6 +23,8 @@ bool Trace::wants(std::string_view type) {
   return s.types.empty() || std::find(s.types.begin(), s.types.end(), type) != s.types.end();
 }
 
+bool Trace::heard(std::string_view type) { return slot().watcher || wants(type); }
+
 void Trace::emit(const std::string& type, nlohmann::json fields) {
   if (slot().watcher) slot().watcher(type);
   if (wants(type)) slot().sink(type, std::move(fields));

@@ -20,6 +20,9 @@ class Trace {
   static bool enabled();
   // A sink is installed that takes records of this type.
   static bool wants(std::string_view type);
+  // A record of this type would reach someone (a sink that takes it, or the watcher); when not,
+  // emit() would drop it, so a caller may leave it unbuilt.
+  static bool heard(std::string_view type);
   static void emit(const std::string& type, nlohmann::json fields = nlohmann::json::object());
   // `types` empty: every type.
   static void setSink(Sink sink, std::vector<std::string> types = {});

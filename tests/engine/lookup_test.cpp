@@ -84,6 +84,8 @@ TEST(TraceSinks, TakeOnlyTheTypesTheyAskFor) {
   EXPECT_TRUE(Trace::enabled());
   EXPECT_TRUE(Trace::wants("finish"));
   EXPECT_FALSE(Trace::wants("step"));
+  EXPECT_TRUE(Trace::heard("finish"));
+  EXPECT_FALSE(Trace::heard("step")) << "a record nobody takes may be left unbuilt";
   Trace::emit("step", {{"x", 1}});
   Trace::emit("fail");
   EXPECT_EQ(got, (std::vector<std::string>{"fail"}));
@@ -96,4 +98,14 @@ TEST(TraceSinks, TakeOnlyTheTypesTheyAskFor) {
   Trace::setSink({});
   EXPECT_FALSE(Trace::enabled());
   EXPECT_FALSE(Trace::wants("finish"));
+  EXPECT_FALSE(Trace::heard("finish"));
+
+  // The watcher is told every type, sink or not: every record is heard while it is there.
+  std::vector<std::string> watched;
+  Trace::setWatcher([&](const std::string& type) { watched.push_back(type); });
+  EXPECT_TRUE(Trace::heard("step"));
+  Trace::emit("step");
+  EXPECT_EQ(watched, (std::vector<std::string>{"step"}));
+  Trace::setWatcher({});
+  EXPECT_FALSE(Trace::heard("step"));
 }
