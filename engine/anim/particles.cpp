@@ -38,6 +38,11 @@ void ParticleSystem::emit(int n) {
   Random& rnd = engine().random();
   const Transform& t = transform();
   Quat rot = t.rotation();
+  // Room for the whole burst at once (an effect bursts as it is made: one allocation, not one
+  // per doubling).
+  const int fits = std::clamp(maxParticles - static_cast<int>(particles_.size()), 0, n);
+  const size_t room = particles_.size() + static_cast<size_t>(fits);
+  if (particles_.capacity() < room) particles_.reserve(std::max(room, 2 * particles_.capacity()));
   for (int i = 0; i < n && static_cast<int>(particles_.size()) < maxParticles; ++i) {
     Particle p;
     p.lifetime = std::max(0.001f, rnd.range(startLifetime.x, startLifetime.y));
