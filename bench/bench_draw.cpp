@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <SDL2/SDL.h>
+#include <valgrind/callgrind.h>
 
 #include "bench/alloc_count.h"
 #include "bench/play.h"
@@ -74,15 +75,17 @@ BENCHMARK(BM_DrawClearOnly)->Unit(benchmark::kMillisecond);
 void drawBench(benchmark::State& st, int level) {
   Target t;
   bench::Play play = windowPlay(level);
-  eng::Painter painter(t.renderer.get());
+  eng::Painter painter(t.renderer.get(), false, t.surface.get());
   warmUp(play, [&] { painter.drawFrame(play.engine(), kW, kH); });
   double seconds = 0;
   for (auto _ : st) {
     if (!play.nextRound(st)) break;
     auto t0 = bench::Clock::now();
+    CALLGRIND_TOGGLE_COLLECT;
     play.step();
     painter.drawFrame(play.engine(), kW, kH);
     SDL_RenderFlush(t.renderer.get());
+    CALLGRIND_TOGGLE_COLLECT;
     seconds += bench::since(t0);
   }
   if (!play.check(st)) return;
@@ -104,7 +107,7 @@ void drawAllocations(benchmark::State& st, int level) {
   bench::Play play = windowPlay(level);
   eng::Engine& e = play.engine();
   e.setDrawing(false);
-  eng::Painter painter(t.renderer.get());
+  eng::Painter painter(t.renderer.get(), false, t.surface.get());
   eng::Renderer* world = eng::Renderer::of(e);
   eng::UiSystem* ui = eng::UiSystem::of(e);
   auto drawn = [&] {

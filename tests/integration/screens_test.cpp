@@ -239,8 +239,8 @@ TEST_P(Screens, RealScreensDrawSanePictures) {
   }
 }
 
-// The painter leaves out what later opaque pieces hide, copies opaque insides unblended and turns
-// copies itself: a played level (the camera following, the character turning, dust, counters
+// The painter leaves out what later opaque pieces hide, copies opaque insides unblended, turns
+// copies itself and writes opaque copies straight into its target: a played level (the camera following, the character turning, dust, counters
 // changing) and the title, drawn frame after frame by one painter doing that and one drawing
 // everything in full through SDL, give the same pixels in every frame.
 TEST(Painter, LeavingOutHiddenPiecesChangesNoPixel) {
@@ -262,9 +262,9 @@ TEST(Painter, LeavingOutHiddenPiecesChangesNoPixel) {
     eng::Renderer::of(e);
     Target skipping, full;
     ASSERT_TRUE(skipping.r && full.r);
-    eng::Painter a(skipping.r.get()), b(full.r.get());
+    eng::Painter a(skipping.r.get(), false, skipping.surface.get()), b(full.r.get());
     b.setSkipHidden(false);
-    b.setOwnTurns(false);
+    b.setOwnCopies(false);
     int differing = 0, firstDiffering = -1;
     for (int frame = 0; frame < 200; ++frame) {
       if (level >= 0 && frame == 2) e.input().queueTap("MenuButton");

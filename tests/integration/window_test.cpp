@@ -28,6 +28,7 @@
 #include "engine/platform/sdl/fonts.h"
 #include "engine/platform/sdl/input_map.h"
 #include "engine/platform/sdl/painter.h"
+#include "engine/platform/sdl/straight_copy.h"
 #include "engine/platform/sdl/turned_copy.h"
 #include "engine/platform/sdl/window.h"
 #include "engine/render/assets.h"
@@ -266,25 +267,46 @@ TEST(Painter, TexturedShapesCoverEveryInsidePixel) {
   }
 }
 
+namespace {
+
+// A small software target for the copiers' tests, filled with noise before each copy.
+struct CopyTarget {
+  static constexpr int w = 320, h = 240;
+  SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)};
+  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> r{SDL_CreateSoftwareRenderer(surface.get()), SDL_DestroyRenderer};
+  void fillNoise(const SDL_Rect* clip) {
+    auto* px = static_cast<uint32_t*>(surface->pixels);
+    for (int i = 0; i < w * h; ++i) px[i] = 0xFF000000u | (uint32_t(i) * 2654435761u >> 8);
+    SDL_RenderSetClipRect(r.get(), clip);
+  }
+};
+
+bool samePixels(const CopyTarget& a, const CopyTarget& b) {
+  return std::memcmp(a.surface->pixels, b.surface->pixels, size_t(a.surface->pitch) * CopyTarget::h) == 0;
+}
+
+// 61x43 art with soft, see-through and opaque parts and no two neighbours alike; `clearMargin`:
+// the first columns and rows wholly see-through.
+SurfacePtr copierArt(bool clearMargin) {
+  SurfacePtr art(SDL_CreateRGBSurfaceWithFormat(0, 61, 43, 32, SDL_PIXELFORMAT_ARGB8888));
+  for (int y = 0; y < art->h; ++y)
+    for (int x = 0; x < art->w; ++x) {
+      uint32_t a = clearMargin && (x < 4 || y < 3) ? 0 : (x * 37 + y * 11) % 3 == 0 ? 255 : (x * 13 + y * 29) & 0xFF;
+      static_cast<uint32_t*>(art->pixels)[y * art->pitch / 4 + x] = a << 24 | uint32_t(x * 7 & 0xFF) << 16 |
+                                                                    uint32_t(y * 5 & 0xFF) << 8 | uint32_t(x * y & 0xFF);
+    }
+  return art;
+}
+
+}  // namespace
+
 // The copier's turned copies against SDL's own, pixel for pixel, over a busy background: art
 // scaled up and down or kept at its size, a part of it, angles of every quarter and near a
 // straight one, every flip, tints and see-through, partly or wholly off the target, clipped.
 TEST(TurnedCopier, DrawsWhatSdlDraws) {
-  const int w = 320, h = 240;
-  struct Target {
-    SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)};
-    std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> r{SDL_CreateSoftwareRenderer(surface.get()), SDL_DestroyRenderer};
-  };
-  Target sdl, ours;
+  CopyTarget sdl, ours;
   ASSERT_TRUE(sdl.r && ours.r);
-  // Art with soft, see-through and opaque parts and no two neighbours alike.
-  SurfacePtr art(SDL_CreateRGBSurfaceWithFormat(0, 61, 43, 32, SDL_PIXELFORMAT_ARGB8888));
-  for (int y = 0; y < art->h; ++y)
-    for (int x = 0; x < art->w; ++x) {
-      uint32_t a = x < 4 || y < 3 ? 0 : (x * 37 + y * 11) % 3 == 0 ? 255 : (x * 13 + y * 29) & 0xFF;
-      static_cast<uint32_t*>(art->pixels)[y * art->pitch / 4 + x] = a << 24 | uint32_t(x * 7 & 0xFF) << 16 |
-                                                                    uint32_t(y * 5 & 0xFF) << 8 | uint32_t(x * y & 0xFF);
-    }
+  SurfacePtr art = copierArt(true);
   TexturePtr texSdl = makeTexture(sdl.r.get(), art.get()), texOurs = makeTexture(ours.r.get(), art.get());
   ASSERT_TRUE(texSdl && texOurs);
   TurnedCopier copier(ours.r.get());
@@ -314,11 +336,7 @@ TEST(TurnedCopier, DrawsWhatSdlDraws) {
       for (SDL_RendererFlip flip : flips)
         for (const SDL_Color& tint : tints)
           for (bool clipped : {false, true}) {
-            for (Target* t : {&sdl, &ours}) {
-              auto* px = static_cast<uint32_t*>(t->surface->pixels);
-              for (int i = 0; i < w * h; ++i) px[i] = 0xFF000000u | (uint32_t(i) * 2654435761u >> 8);
-              SDL_RenderSetClipRect(t->r.get(), clipped ? &clip : nullptr);
-            }
+            for (CopyTarget* t : {&sdl, &ours}) t->fillNoise(clipped ? &clip : nullptr);
             for (SDL_Texture* tex : {texSdl.get(), texOurs.get()}) {
               SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
               SDL_SetTextureAlphaMod(tex, tint.a);
@@ -330,10 +348,69 @@ TEST(TurnedCopier, DrawsWhatSdlDraws) {
             if (!own) SDL_RenderCopyExF(ours.r.get(), texOurs.get(), &c.src, &c.dst, angle, nullptr, flip);
             SDL_RenderFlush(sdl.r.get());
             SDL_RenderFlush(ours.r.get());
-            ASSERT_EQ(std::memcmp(sdl.surface->pixels, ours.surface->pixels, size_t(sdl.surface->pitch) * h), 0)
-                << c.what << ", angle " << angle << ", flip " << flip << ", tint alpha " << int(tint.a)
+            ASSERT_TRUE(samePixels(sdl, ours)) << c.what << ", angle " << angle << ", flip " << flip << ", tint alpha " << int(tint.a)
                 << (clipped ? ", clipped" : "");
           }
+}
+
+// The straight copier's copies against SDL's own, pixel for pixel, over a busy background: the
+// whole art and a part of it, inside the target, off each edge and wholly off, clipped, opaque or
+// blended, tinted or not. What it does not do itself (blending, tints) it must leave to SDL.
+TEST(StraightCopier, DrawsWhatSdlDraws) {
+  CopyTarget sdl, ours;
+  ASSERT_TRUE(sdl.r && ours.r);
+  SurfacePtr art = copierArt(false);  // an odd width: rows start at every alignment
+  TexturePtr texSdl = makeTexture(sdl.r.get(), art.get()), texOurs = makeTexture(ours.r.get(), art.get(), true);
+  ASSERT_TRUE(texSdl && texOurs);
+  StraightCopier copier(ours.r.get(), ours.surface.get());
+  if (!copier.active()) GTEST_SKIP() << "the copier follows SDL 2.26's software renderer only";
+  EXPECT_FALSE(StraightCopier(ours.r.get(), nullptr).active()) << "no target surface, nothing to write into";
+  struct Case {
+    const char* what;
+    SDL_Rect src, dst;
+  };
+  const Case cases[] = {
+      {"the whole art", {0, 0, 61, 43}, {100, 80, 61, 43}},
+      {"at an odd column", {0, 0, 61, 43}, {33, 7, 61, 43}},
+      {"a part of it", {10, 5, 30, 31}, {61, 50, 30, 31}},
+      {"off the left and top", {0, 0, 61, 43}, {-20, -11, 61, 43}},
+      {"off the right and bottom", {3, 2, 58, 41}, {290, 221, 58, 41}},
+      {"wholly off", {0, 0, 61, 43}, {400, 300, 61, 43}},
+  };
+  const SDL_Color tints[] = {{255, 255, 255, 255}, {200, 90, 255, 255}, {255, 255, 255, 128}};
+  const SDL_Rect clip{40, 30, 200, 150};
+  for (const Case& c : cases)
+    for (SDL_BlendMode blend : {SDL_BLENDMODE_NONE, SDL_BLENDMODE_BLEND})
+      for (const SDL_Color& tint : tints)
+        for (bool clipped : {false, true}) {
+          for (CopyTarget* t : {&sdl, &ours}) t->fillNoise(clipped ? &clip : nullptr);
+          for (SDL_Texture* tex : {texSdl.get(), texOurs.get()}) {
+            SDL_SetTextureBlendMode(tex, blend);
+            SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
+            SDL_SetTextureAlphaMod(tex, tint.a);
+          }
+          // A copy queued before, under this one, must land before the copier writes.
+          const SDL_Rect under{c.dst.x + 5, c.dst.y + 3, c.dst.w, c.dst.h};
+          SDL_RenderCopy(sdl.r.get(), texSdl.get(), &c.src, &under);
+          SDL_RenderCopy(sdl.r.get(), texSdl.get(), &c.src, &c.dst);
+          SDL_RenderCopy(ours.r.get(), texOurs.get(), &c.src, &under);
+          bool own = copier.copy(texOurs.get(), c.src, c.dst);
+          const bool plain = blend == SDL_BLENDMODE_NONE && tint.r == 255 && tint.g == 255 && tint.a == 255;
+          EXPECT_EQ(own, plain) << c.what << ", blend " << blend << ", tint " << int(tint.g) << "/" << int(tint.a);
+          if (!own) SDL_RenderCopy(ours.r.get(), texOurs.get(), &c.src, &c.dst);
+          SDL_RenderFlush(sdl.r.get());
+          SDL_RenderFlush(ours.r.get());
+          ASSERT_TRUE(samePixels(sdl, ours)) << c.what << ", blend " << blend << ", tint " << int(tint.g) << "/" << int(tint.a)
+              << (clipped ? ", clipped" : "");
+        }
+  // Not one to one, or from a texture it cannot read: SDL's.
+  SDL_SetTextureBlendMode(texOurs.get(), SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(texOurs.get(), 255, 255, 255);
+  SDL_SetTextureAlphaMod(texOurs.get(), 255);
+  EXPECT_FALSE(copier.copy(texOurs.get(), {0, 0, 61, 43}, {0, 0, 62, 43})) << "scaled";
+  TexturePtr fixed = makeTexture(ours.r.get(), art.get());
+  SDL_SetTextureBlendMode(fixed.get(), SDL_BLENDMODE_NONE);
+  EXPECT_FALSE(copier.copy(fixed.get(), {0, 0, 61, 43}, {0, 0, 61, 43})) << "a static texture";
 }
 
 TEST(Fonts, ChainCoversLatinJapaneseAndChinese) {

@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/platform/sdl/fonts.h"
+#include "engine/platform/sdl/straight_copy.h"
 #include "engine/platform/sdl/turned_copy.h"
 #include "engine/render/assets.h"
 #include "engine/render/render.h"
@@ -143,7 +144,7 @@ bool contains(const SDL_Rect& outer, const SDL_Rect& r) {
 
 }  // namespace
 
-TexturePtr makeTexture(SDL_Renderer* r, SDL_Surface* s) {
+TexturePtr makeTexture(SDL_Renderer* r, SDL_Surface* s, bool readable) {
   if (!s) return nullptr;
   // In the target's own format the software renderer copies with its fast blitters; a picture
   // with no transparent pixel needs no blending at all.
@@ -161,7 +162,12 @@ TexturePtr makeTexture(SDL_Renderer* r, SDL_Surface* s) {
         break;
       }
   }
-  TexturePtr t(SDL_CreateTextureFromSurface(r, s));
+  TexturePtr t;
+  if (readable && s->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    t.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s->w, s->h));
+    if (t && SDL_UpdateTexture(t.get(), nullptr, s->pixels, s->pitch) != 0) t.reset();
+  }
+  if (!t) t.reset(SDL_CreateTextureFromSurface(r, s));
   if (t) {
     SDL_SetTextureBlendMode(t.get(), opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
@@ -190,8 +196,12 @@ SDL_Rect opaqueRect(SDL_Texture* t) {
   return {l, top, w - l - r, h - top - b};
 }
 
-Painter::Painter(SDL_Renderer* renderer, bool stillPicture)
-    : r_(renderer), stillPicture_(stillPicture), turner_(std::make_unique<TurnedCopier>(renderer)) {
+Painter::Painter(SDL_Renderer* renderer, bool stillPicture, SDL_Surface* target)
+    : r_(renderer),
+      stillPicture_(stillPicture),
+      turner_(std::make_unique<TurnedCopier>(renderer)),
+      straight_(std::make_unique<StraightCopier>(renderer, target)),
+      readable_(straight_->active()) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(r_, &info) == 0) {
     if (info.max_texture_width > 0) maxExactW_ = std::min(maxExactW_, info.max_texture_width);
@@ -264,7 +274,7 @@ TexturePtr Painter::rasteriseExact(AssetHandle art, const ArtFile& f, int w, int
     if (!fit || SDL_SoftStretchLinear(s.get(), nullptr, fit.get(), nullptr) != 0) return nullptr;
     s = std::move(fit);
   }
-  return makeTexture(r_, s.get());
+  return texture(s.get());
 }
 
 SDL_Texture* Painter::art(AssetHandle art, Vec2 pixels) {
@@ -285,7 +295,7 @@ SDL_Texture* Painter::art(AssetHandle art, Vec2 pixels) {
   }
   if (auto it = art_.find({art, bucket}); it != art_.end()) return it->second.texture.get();
   SurfacePtr s = rasterise(art, *f, w, h);
-  TexturePtr t = makeTexture(r_, s.get());
+  TexturePtr t = texture(s.get());
   if (const std::string& id = assetIdOf(art); s && !t && warned_.insert(id).second)
     Log::warning("Art " + id + ": the renderer refused it: " + SDL_GetError());
   auto it = art_.emplace(std::pair{art, bucket}, ArtEntry{std::move(t), w, h}).first;
@@ -341,7 +351,7 @@ SDL_Texture* Painter::text(const UiDrawItem& item, float sx, float sy) {
     SurfacePtr s(FontSet::instance().renderBlock(item.text, sx, sy));
     if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) s.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_ARGB8888, 0));
     TextEntry e;
-    e.texture = makeTexture(r_, s.get());
+    e.texture = texture(s.get());
     e.surface = std::move(s);
     e.lastUsed = frame_;
     it = text_.emplace(key, std::move(e)).first;
@@ -371,7 +381,7 @@ SDL_Texture* Painter::tintedText(TextEntry& e, SDL_Color c) {
                mul(p & 0xFF, c.b);
     }
   }
-  e.tints.emplace_back(key, makeTexture(r_, tinted.get()));
+  e.tints.emplace_back(key, texture(tinted.get()));
   return e.tints.back().second.get();
 }
 
@@ -540,12 +550,12 @@ void Painter::drawCopy(const QuadCopy& q) {
       break;
     case QuadCopy::Copy:
       if (q.flip == SDL_FLIP_NONE) {
-        if (!copyInsideUnblended(q)) SDL_RenderCopy(r_, q.tex, &q.src, &q.dst);
+        if (!copyInsideUnblended(q)) put(q.tex, q.src, q.dst);
       } else
         SDL_RenderCopyEx(r_, q.tex, &q.src, &q.dst, 0.0, nullptr, q.flip);
       break;
     case QuadCopy::Rotated:
-      if (!ownTurns_ || !turner_->active() || !turner_->copy(q.tex, pixelsOf(q.tex), q.src, q.dstF, q.angle, q.flip))
+      if (!ownCopies_ || !turner_->active() || !turner_->copy(q.tex, pixelsOf(q.tex), q.src, q.dstF, q.angle, q.flip))
         SDL_RenderCopyExF(r_, q.tex, &q.src, &q.dstF, q.angle, nullptr, q.flip);
       break;
   }
@@ -562,8 +572,7 @@ bool Painter::copyInsideUnblended(const QuadCopy& q) {
   if (!SDL_IntersectRect(&o, &q.src, &in) || in.w * in.h * 4 < q.src.w * q.src.h) return false;
   auto copy = [&](int x, int y, int w, int h) {  // texel rectangle; the target is offset alike
     if (w <= 0 || h <= 0) return;
-    SDL_Rect src{x, y, w, h}, dst{q.dst.x + x - q.src.x, q.dst.y + y - q.src.y, w, h};
-    SDL_RenderCopy(r_, q.tex, &src, &dst);
+    put(q.tex, {x, y, w, h}, {q.dst.x + x - q.src.x, q.dst.y + y - q.src.y, w, h});
   };
   SDL_SetTextureBlendMode(q.tex, SDL_BLENDMODE_NONE);
   copy(in.x, in.y, in.w, in.h);
@@ -574,6 +583,10 @@ bool Painter::copyInsideUnblended(const QuadCopy& q) {
   copy(q.src.x, in.y, in.x - q.src.x, in.h);
   copy(ir, in.y, sr - ir, in.h);
   return true;
+}
+
+void Painter::put(SDL_Texture* tex, const SDL_Rect& src, const SDL_Rect& dst) {
+  if (!ownCopies_ || !straight_->copy(tex, src, dst)) SDL_RenderCopy(r_, tex, &src, &dst);
 }
 
 // The part of the target a planned copy leaves fully opaque, whatever was under it; empty when

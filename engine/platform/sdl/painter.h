@@ -29,6 +29,7 @@
 
 namespace eng {
 
+class StraightCopier;
 class TurnedCopier;
 
 struct UiDrawItem;
@@ -42,8 +43,9 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter>;
 using TexturePtr = std::unique_ptr<SDL_Texture, SdlDeleter>;
 
 // A texture made from the surface (the surface stays the caller's); null when the renderer
-// refuses it.
-TexturePtr makeTexture(SDL_Renderer* renderer, SDL_Surface* surface);
+// refuses it. `readable`: a streaming texture, whose pixels SDL_LockTexture hands out (on the
+// software renderer its own, without a copy).
+TexturePtr makeTexture(SDL_Renderer* renderer, SDL_Surface* surface, bool readable = false);
 // The part of a texture made by makeTexture whose pixels are all fully opaque (empty when
 // unknown: small textures are not looked at).
 SDL_Rect opaqueRect(SDL_Texture* texture);
@@ -51,8 +53,10 @@ SDL_Rect opaqueRect(SDL_Texture* texture);
 class Painter {
  public:
   // The renderer must outlive the painter. `stillPicture`: one frame only (a screenshot), so
-  // art is rasterised for its final size at once.
-  explicit Painter(SDL_Renderer* renderer, bool stillPicture = false);
+  // art is rasterised for its final size at once. `target`: the surface a software renderer
+  // draws into, when the caller made it (SDL_CreateSoftwareRenderer): copies SDL makes slowly
+  // are then written there directly (the same pixels).
+  explicit Painter(SDL_Renderer* renderer, bool stillPicture = false, SDL_Surface* target = nullptr);
   ~Painter();
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
@@ -66,8 +70,9 @@ class Painter {
   // to the bit either way (tests draw both and compare).
   void setSkipHidden(bool on) { skipHidden_ = on; }
   // On (the default), turned copies on the software renderer are worked out by a TurnedCopier
-  // instead of SDL (the same pixels, only the part on the target, the scaled art kept).
-  void setOwnTurns(bool on) { ownTurns_ = on; }
+  // instead of SDL (the same pixels, only the part on the target, the scaled art kept), and
+  // straight ones SDL makes slowly by a StraightCopier into the target given.
+  void setOwnCopies(bool on) { ownCopies_ = on; }
 
   // A texture of the art, rasterised for about `pixels` on screen; null (with a warning once)
   // when the file is missing or unreadable. Owned by the painter.
@@ -160,7 +165,12 @@ class Painter {
   std::map<SDL_Texture*, ArtMap::iterator> artOf_;
   const SDL_Surface* pixelsOf(SDL_Texture* texture);
   std::unique_ptr<TurnedCopier> turner_;
-  bool ownTurns_ = true;
+  std::unique_ptr<StraightCopier> straight_;
+  bool ownCopies_ = true;
+  bool readable_ = false;  // textures made streaming, for the straight copier to read
+  TexturePtr texture(SDL_Surface* s) { return makeTexture(r_, s, readable_); }
+  // SDL_RenderCopy, or the straight copier's copy of it.
+  void put(SDL_Texture* texture, const SDL_Rect& src, const SDL_Rect& dst);
   std::set<std::string> warned_;
   struct TextEntry {
     TexturePtr texture;

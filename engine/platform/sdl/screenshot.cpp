@@ -46,7 +46,7 @@ bool renderScreenshot(Engine& engine, const std::filesystem::path& png, int w, i
     installFontMeasurer();
     if (UiSystem* ui = UiSystem::of(engine)) ui->draw(engine);  // draw list with the real metrics
     Renderer::of(engine);
-    Painter painter(r.get(), /*stillPicture=*/true);
+    Painter painter(r.get(), /*stillPicture=*/true, surface.get());
     painter.drawFrame(engine, w, h, /*collect=*/true);
     SDL_RenderFlush(r.get());
   }
