@@ -309,8 +309,10 @@ TEST(TurnedCopier, DrawsWhatSdlDraws) {
   SurfacePtr art = copierArt(true);
   TexturePtr texSdl = makeTexture(sdl.r.get(), art.get()), texOurs = makeTexture(ours.r.get(), art.get());
   ASSERT_TRUE(texSdl && texOurs);
-  TurnedCopier copier(ours.r.get());
-  if (!copier.active()) GTEST_SKIP() << "the copier follows SDL 2.26's software renderer only";
+  // Blended through SDL, or through the straight copier where it can.
+  StraightCopier straight(ours.r.get(), ours.surface.get());
+  TurnedCopier alone(ours.r.get()), blending(ours.r.get(), &straight);
+  if (!alone.active()) GTEST_SKIP() << "the copier follows SDL 2.26's software renderer only";
   struct Case {
     const char* what;
     SDL_Rect src;
@@ -331,35 +333,41 @@ TEST(TurnedCopier, DrawsWhatSdlDraws) {
                                     static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL)};
   const SDL_Color tints[] = {{255, 255, 255, 255}, {200, 90, 255, 128}};
   const SDL_Rect clip{40, 30, 200, 150};
-  for (const Case& c : cases)
-    for (double angle : angles)
-      for (SDL_RendererFlip flip : flips)
-        for (const SDL_Color& tint : tints)
-          for (bool clipped : {false, true}) {
-            for (CopyTarget* t : {&sdl, &ours}) t->fillNoise(clipped ? &clip : nullptr);
-            for (SDL_Texture* tex : {texSdl.get(), texOurs.get()}) {
-              SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
-              SDL_SetTextureAlphaMod(tex, tint.a);
+  for (TurnedCopier* copier : {&alone, &blending})
+    for (const Case& c : cases)
+      for (double angle : angles)
+        for (SDL_RendererFlip flip : flips)
+          for (const SDL_Color& tint : tints)
+            for (bool clipped : {false, true}) {
+              for (CopyTarget* t : {&sdl, &ours}) t->fillNoise(clipped ? &clip : nullptr);
+              for (SDL_Texture* tex : {texSdl.get(), texOurs.get()}) {
+                SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
+                SDL_SetTextureAlphaMod(tex, tint.a);
+              }
+              SDL_RenderCopyExF(sdl.r.get(), texSdl.get(), &c.src, &c.dst, angle, nullptr, flip);
+              // Quarter turns are left to SDL (its own exact path); everything else is the copier's.
+              bool own = copier->copy(texOurs.get(), art.get(), c.src, c.dst, angle, flip);
+              EXPECT_EQ(own, angle != 90.0) << c.what << ", angle " << angle;
+              if (!own) SDL_RenderCopyExF(ours.r.get(), texOurs.get(), &c.src, &c.dst, angle, nullptr, flip);
+              SDL_RenderFlush(sdl.r.get());
+              SDL_RenderFlush(ours.r.get());
+              ASSERT_TRUE(samePixels(sdl, ours))
+                  << c.what << ", angle " << angle << ", flip " << flip << ", tint alpha " << int(tint.a)
+                  << (clipped ? ", clipped" : "") << (copier == &blending ? ", blended by the straight copier" : "");
             }
-            SDL_RenderCopyExF(sdl.r.get(), texSdl.get(), &c.src, &c.dst, angle, nullptr, flip);
-            // Quarter turns are left to SDL (its own exact path); everything else is the copier's.
-            bool own = copier.copy(texOurs.get(), art.get(), c.src, c.dst, angle, flip);
-            EXPECT_EQ(own, angle != 90.0) << c.what << ", angle " << angle;
-            if (!own) SDL_RenderCopyExF(ours.r.get(), texOurs.get(), &c.src, &c.dst, angle, nullptr, flip);
-            SDL_RenderFlush(sdl.r.get());
-            SDL_RenderFlush(ours.r.get());
-            ASSERT_TRUE(samePixels(sdl, ours)) << c.what << ", angle " << angle << ", flip " << flip << ", tint alpha " << int(tint.a)
-                << (clipped ? ", clipped" : "");
-          }
 }
 
 // The straight copier's copies against SDL's own, pixel for pixel, over a busy background: the
 // whole art and a part of it, inside the target, off each edge and wholly off, clipped, opaque or
-// blended, tinted or not. What it does not do itself (blending, tints) it must leave to SDL.
+// blended, tinted or not. What it does not do itself (tints) it must leave to SDL.
 TEST(StraightCopier, DrawsWhatSdlDraws) {
   CopyTarget sdl, ours;
   ASSERT_TRUE(sdl.r && ours.r);
-  SurfacePtr art = copierArt(false);  // an odd width: rows start at every alignment
+  // An odd width: rows start at every alignment. A clear margin and an opaque block: runs of
+  // clear and of opaque pixels beside soft ones.
+  SurfacePtr art = copierArt(true);
+  for (int y = 10; y < 30; ++y)
+    for (int x = 20; x < 41; ++x) static_cast<uint32_t*>(art->pixels)[y * art->pitch / 4 + x] |= 0xFF000000u;
   TexturePtr texSdl = makeTexture(sdl.r.get(), art.get()), texOurs = makeTexture(ours.r.get(), art.get(), true);
   ASSERT_TRUE(texSdl && texOurs);
   StraightCopier copier(ours.r.get(), ours.surface.get());
@@ -395,7 +403,7 @@ TEST(StraightCopier, DrawsWhatSdlDraws) {
           SDL_RenderCopy(sdl.r.get(), texSdl.get(), &c.src, &c.dst);
           SDL_RenderCopy(ours.r.get(), texOurs.get(), &c.src, &under);
           bool own = copier.copy(texOurs.get(), c.src, c.dst);
-          const bool plain = blend == SDL_BLENDMODE_NONE && tint.r == 255 && tint.g == 255 && tint.a == 255;
+          const bool plain = (blend == SDL_BLENDMODE_NONE || copier.blends()) && tint.g == 255 && tint.a == 255;
           EXPECT_EQ(own, plain) << c.what << ", blend " << blend << ", tint " << int(tint.g) << "/" << int(tint.a);
           if (!own) SDL_RenderCopy(ours.r.get(), texOurs.get(), &c.src, &c.dst);
           SDL_RenderFlush(sdl.r.get());

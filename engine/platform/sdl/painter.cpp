@@ -199,8 +199,8 @@ SDL_Rect opaqueRect(SDL_Texture* t) {
 Painter::Painter(SDL_Renderer* renderer, bool stillPicture, SDL_Surface* target)
     : r_(renderer),
       stillPicture_(stillPicture),
-      turner_(std::make_unique<TurnedCopier>(renderer)),
       straight_(std::make_unique<StraightCopier>(renderer, target)),
+      turner_(std::make_unique<TurnedCopier>(renderer, straight_.get())),
       readable_(straight_->active()) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(r_, &info) == 0) {

@@ -164,8 +164,8 @@ class Painter {
   ArtMap art_;
   std::map<SDL_Texture*, ArtMap::iterator> artOf_;
   const SDL_Surface* pixelsOf(SDL_Texture* texture);
-  std::unique_ptr<TurnedCopier> turner_;
   std::unique_ptr<StraightCopier> straight_;
+  std::unique_ptr<TurnedCopier> turner_;
   bool ownCopies_ = true;
   bool readable_ = false;  // textures made streaming, for the straight copier to read
   TexturePtr texture(SDL_Surface* s) { return makeTexture(r_, s, readable_); }

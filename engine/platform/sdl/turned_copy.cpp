@@ -87,7 +87,7 @@ void turnPart(const SDL_Surface* src, const Part& part, const Turn& t, SDL_FPoin
 
 }  // namespace
 
-TurnedCopier::TurnedCopier(SDL_Renderer* renderer) : r_(renderer) {
+TurnedCopier::TurnedCopier(SDL_Renderer* renderer, StraightCopier* straight) : r_(renderer), straight_(straight) {
   // The steps are those of SDL 2.26's software renderer; another version turns its own way.
   SDL_version v{};
   SDL_GetVersion(&v);
@@ -210,7 +210,7 @@ bool TurnedCopier::copy(SDL_Texture* texture, const SDL_Surface* pixels, const S
   SDL_GetTextureAlphaMod(texture, &a);
   SDL_SetTextureColorMod(window_.get(), r, g, b);
   SDL_SetTextureAlphaMod(window_.get(), a);
-  SDL_RenderCopy(r_, window_.get(), &local, &shown);
+  if (!straight_ || !straight_->copy(window_.get(), local, shown)) SDL_RenderCopy(r_, window_.get(), &local, &shown);
   return true;
 }
 

@@ -15,13 +15,15 @@
 #include <SDL2/SDL.h>
 
 #include "engine/platform/sdl/painter.h"
+#include "engine/platform/sdl/straight_copy.h"
 
 namespace eng {
 
 class TurnedCopier {
  public:
-  // The renderer must outlive the copier.
-  explicit TurnedCopier(SDL_Renderer* renderer);
+  // The renderer must outlive the copier, and `straight` (when given: the turned part is blended
+  // through it where it can) too.
+  explicit TurnedCopier(SDL_Renderer* renderer, StraightCopier* straight = nullptr);
 
   // Whether the renderer is SDL 2.26's software one (others turn copies their own way, and
   // copy() leaves them to SDL).
@@ -47,6 +49,7 @@ class TurnedCopier {
   const SDL_Surface* scaled(const SDL_Surface* pixels, const SDL_Rect& src, int w, int h);
 
   SDL_Renderer* r_;
+  StraightCopier* straight_;
   bool software_ = false;
   TexturePtr window_;  // the turned picture's part on the target, blended through SDL
   int windowW_ = 0, windowH_ = 0;
