@@ -167,7 +167,8 @@ bool RectTransform::inStepWith(const Rect& parentRect) const {
 
 // ---------------------------------------------------------------- GridLayout
 
-void GridLayout::arrange() {
+template <class F>
+void GridLayout::cells(F&& fn) const {
   auto* own = object().getComponent<RectTransform>();
   Rect r = own ? own->rect() : Rect{};
   static thread_local std::vector<RectTransform*> kids;  // kept, so a layout allocates nothing
@@ -176,36 +177,52 @@ void GridLayout::arrange() {
     if (ch->activeSelf() && !ch->destroyed())
       if (auto* rt = ch->getComponent<RectTransform>()) kids.push_back(rt);
   if (kids.empty()) return;
-  float stepX = cellSize.x + spacing.x, stepY = cellSize.y + spacing.y;
+  float stepX = cellSize_.x + spacing_.x, stepY = cellSize_.y + spacing_.y;
   int n = static_cast<int>(kids.size());
-  int count = std::max(1, constraintCount);
+  int count = std::max(1, constraintCount_);
   // Cells along the first filled axis before wrapping.
   int perLine;
-  if (startAxis == Axis::Horizontal) {
-    if (constraint == Constraint::FixedColumnCount)
+  if (startAxis_ == Axis::Horizontal) {
+    if (constraint_ == Constraint::FixedColumnCount)
       perLine = count;
-    else if (constraint == Constraint::FixedRowCount)
+    else if (constraint_ == Constraint::FixedRowCount)
       perLine = (n + count - 1) / count;
     else
-      perLine = stepX > 0 ? static_cast<int>(std::floor((r.w - paddingLeft + spacing.x) / stepX + 1e-4f)) : n;
+      perLine = stepX > 0 ? static_cast<int>(std::floor((r.w - paddingLeft_ + spacing_.x) / stepX + 1e-4f)) : n;
   } else {
-    if (constraint == Constraint::FixedRowCount)
+    if (constraint_ == Constraint::FixedRowCount)
       perLine = count;
-    else if (constraint == Constraint::FixedColumnCount)
+    else if (constraint_ == Constraint::FixedColumnCount)
       perLine = (n + count - 1) / count;
     else
-      perLine = stepY > 0 ? static_cast<int>(std::floor((r.h - paddingTop + spacing.y) / stepY + 1e-4f)) : n;
+      perLine = stepY > 0 ? static_cast<int>(std::floor((r.h - paddingTop_ + spacing_.y) / stepY + 1e-4f)) : n;
   }
   perLine = std::max(1, perLine);
   for (int i = 0; i < n; ++i) {
-    int col = startAxis == Axis::Horizontal ? i % perLine : i / perLine;
-    int row = startAxis == Axis::Horizontal ? i / perLine : i % perLine;
+    int col = startAxis_ == Axis::Horizontal ? i % perLine : i / perLine;
+    int row = startAxis_ == Axis::Horizontal ? i / perLine : i % perLine;
     RectTransform* k = kids[static_cast<size_t>(i)];
-    k->setAnchors({0, 1}, {0, 1});
-    k->setSizeDelta(cellSize);
-    k->writeAnchoredPosition({paddingLeft + static_cast<float>(col) * stepX + k->pivot().x * cellSize.x,
-                              -(paddingTop + static_cast<float>(row) * stepY) - (1.f - k->pivot().y) * cellSize.y});
+    fn(k, Vec2{paddingLeft_ + static_cast<float>(col) * stepX + k->pivot().x * cellSize_.x,
+               -(paddingTop_ + static_cast<float>(row) * stepY) - (1.f - k->pivot().y) * cellSize_.y});
   }
+}
+
+void GridLayout::arrange() {
+  cells([this](RectTransform* k, Vec2 pos) {
+    k->setAnchors({0, 1}, {0, 1});
+    k->setSizeDelta(cellSize_);
+    k->writeAnchoredPosition(pos);
+  });
+}
+
+bool GridLayout::inStep() const {
+  auto same = [](Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  bool in = true;
+  cells([&](const RectTransform* k, Vec2 pos) {
+    in = in && same(k->anchorMin(), {0, 1}) && same(k->anchorMax(), {0, 1}) && same(k->sizeDelta(), cellSize_) &&
+         same(k->anchoredPosition(), pos);
+  });
+  return in;
 }
 
 }  // namespace eng

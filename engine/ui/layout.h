@@ -144,24 +144,55 @@ class RectTransform : public Component {
 // upper-left anchors and the cell size; their pivots are respected.
 class GridLayout : public Component {
  public:
-  Vec2 cellSize{100.f, 100.f};
-  Vec2 spacing{};
-  float paddingLeft = 0, paddingTop = 0;
-  Axis startAxis = Axis::Horizontal;
   enum class Constraint { Flexible = 0, FixedColumnCount = 1, FixedRowCount = 2 };
-  Constraint constraint = Constraint::Flexible;
-  int constraintCount = 2;
+  // The fields. A grid is laid out only when it is marked (or something below it is): each
+  // setter given other bits marks it, as the loader and animation tracks do after writing.
+  // The size of every cell, and the room between two cells.
+  Vec2 cellSize() const { return cellSize_; }
+  void setCellSize(Vec2 v) { set(cellSize_, v); }
+  Vec2 spacing() const { return spacing_; }
+  void setSpacing(Vec2 v) { set(spacing_, v); }
+  // The room left free at the left and top edges; rows first (Horizontal) or columns first;
+  // Flexible: as many cells to a line as fit, else constraintCount columns or rows. Set by
+  // the scene files.
+  float paddingLeft() const { return paddingLeft_; }
+  float paddingTop() const { return paddingTop_; }
+  Axis startAxis() const { return startAxis_; }
+  Constraint constraint() const { return constraint_; }
+  int constraintCount() const { return constraintCount_; }
   void describe(auto& v) {
-    v.field("cellSize", cellSize);
-    v.field("spacing", spacing);
-    v.field("paddingLeft", paddingLeft);
-    v.field("paddingTop", paddingTop);
-    v.field("startAxis", startAxis);
-    v.field("constraint", constraint);
-    v.field("constraintCount", constraintCount);
+    v.field("cellSize", cellSize_);
+    v.field("spacing", spacing_);
+    v.field("paddingLeft", paddingLeft_);
+    v.field("paddingTop", paddingTop_);
+    v.field("startAxis", startAxis_);
+    v.field("constraint", constraint_);
+    v.field("constraintCount", constraintCount_);
   }
 
   void arrange();
+  // Whether arrange() would change nothing (the layout pass's check of a grid it skipped).
+  bool inStep() const;
+  // Being switched on or off marks it too.
+  void onActivate() override { transform().markLayout(); }
+  void onDeactivate() override { transform().markLayout(); }
+
+ private:
+  template <class T>
+  void set(T& field, const T& v) {
+    if (std::memcmp(&field, &v, sizeof v) == 0) return;
+    field = v;
+    transform().markLayout();
+  }
+  // Calls fn(child, anchoredPosition) for each cell, in order.
+  template <class F>
+  void cells(F&& fn) const;
+  Vec2 cellSize_{100.f, 100.f};
+  Vec2 spacing_{};
+  float paddingLeft_ = 0, paddingTop_ = 0;
+  Axis startAxis_ = Axis::Horizontal;
+  Constraint constraint_ = Constraint::Flexible;
+  int constraintCount_ = 2;
 };
 
 // Canvas-local point <-> world point for an element's canvas (identity outside a canvas).

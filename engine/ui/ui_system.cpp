@@ -110,7 +110,7 @@ bool UiSystem::planValid(Engine& engine) const {
 void UiSystem::buildPlan(Engine& engine) {
   plan_.clear();
   planParts_.clear();
-  lookSteps_.clear();
+  partSteps_.clear();
   planCanvases_ = canvases_;
   planCanvasBegin_.clear();
   planCanvasRect_.assign(canvases_.size(), Rect{});
@@ -123,60 +123,67 @@ void UiSystem::buildPlan(Engine& engine) {
     planNode(canvas->object(), kNoParent);
   }
   planCanvasBegin_.push_back(static_cast<uint32_t>(plan_.size()));
-  // Each step's first button step at or after it, for skipped stretches.
-  uint32_t next = static_cast<uint32_t>(lookSteps_.size());
+  // Each step's first step with buttons or graphics at or after it, for skipped stretches.
+  uint32_t next = static_cast<uint32_t>(partSteps_.size());
   for (size_t i = plan_.size(); i-- > 0;) {
-    if (next > 0 && lookSteps_[next - 1] == i) --next;
-    plan_[i].looksBegin = next;
+    if (next > 0 && partSteps_[next - 1] == i) --next;
+    plan_[i].partStepsBegin = next;
   }
 }
 
 // The walk of layoutNode, written down instead of done.
 void UiSystem::planNode(Object& o, uint32_t parent) {
-  PlanStep step{&o, nullptr, nullptr, parent, static_cast<uint32_t>(planParts_.size()), 0, 0, 0, false, false};
-  bool looks = false;
+  PlanStep step{&o, nullptr, nullptr, parent, static_cast<uint32_t>(planParts_.size()), 0, 0, 0};
+  bool parts = false;
   for (auto& c : o.components()) {
     if (c->destroyMarked()) continue;
     unsigned r = layoutRoles(c.get());
     if ((r & kRoleRect) && !step.rect) step.rect = static_cast<RectTransform*>(c.get());
     if ((r & kRoleMask) && !step.mask) step.mask = static_cast<UIMask*>(c.get());
     if (r & (kRoleGrid | kRoleInteractive | kRoleGraphic)) planParts_.push_back({c.get(), r});
-    if (r & kRoleGrid) step.grid = true;
-    if (r & kRoleInteractive) looks = true;
+    if (r & (kRoleInteractive | kRoleGraphic)) parts = true;
   }
   step.partsEnd = static_cast<uint32_t>(planParts_.size());
-  step.gridBelow = step.grid;
   const auto self = static_cast<uint32_t>(plan_.size());
-  if (looks) lookSteps_.push_back(self);
+  if (parts) partSteps_.push_back(self);
   plan_.push_back(step);
   for (Object* k : o.children())
     if (!k->destroyed() && k->activeSelf()) planNode(*k, self);
   plan_[self].end = static_cast<uint32_t>(plan_.size());
-  if (parent != kNoParent && plan_[self].gridBelow) plan_[parent].gridBelow = true;
 }
 
 namespace {
 bool sameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+const std::optional<Rect> kNoClip;
 }  // namespace
 
-bool UiSystem::refreshLooks(Engine& engine, uint64_t shape, uint32_t begin, uint32_t end) {
-  for (uint32_t k = plan_[begin].looksBegin; k < lookSteps_.size() && lookSteps_[k] < end; ++k) {
-    const PlanStep& s = plan_[lookSteps_[k]];
+void UiSystem::collectStepHits(const PlanStep& s, const Ref<Canvas>& canvas, const std::optional<Rect>& clip) {
+  for (uint32_t p = s.partsBegin; p < s.partsEnd; ++p)
+    if (planParts_[p].roles & kRoleGraphic) {
+      auto* g = static_cast<Graphic*>(planParts_[p].component);
+      if (!g->destroyMarked() && g->raycastTarget && g->isActiveAndEnabled()) hits_.push_back({Ref<Graphic>(g), canvas, clip});
+    }
+}
+
+bool UiSystem::visitSkipped(Engine& engine, uint64_t shape, uint32_t begin, uint32_t end, const Ref<Canvas>& canvas) {
+  for (uint32_t k = plan_[begin].partStepsBegin; k < partSteps_.size() && partSteps_[k] < end; ++k) {
+    const PlanStep& s = plan_[partSteps_[k]];
     for (uint32_t p = s.partsBegin; p < s.partsEnd; ++p)
       if ((planParts_[p].roles & kRoleInteractive) && !planParts_[p].component->destroyMarked())
         static_cast<Interactive*>(planParts_[p].component)->refreshLook();
+    if (collectHits_) collectStepHits(s, canvas, s.parent == kNoParent ? kNoClip : stepClip_[s.parent]);
     if (engine.shapeStamp() != shape) return false;
   }
   return true;
 }
 
 // layoutNode over the plan: the same calls in the same order, except that an unmarked stretch
-// (no change at or below it, no grid) only refreshes its buttons' looks: its syncs would
-// change nothing (validate() checks that they would not).
+// (no change at or below it) only refreshes its buttons' looks and hands its graphics to the
+// hit list with the clips of their last pass: its syncs and grids would change nothing
+// (validate() checks that they would not, and that the clips are still right).
 bool UiSystem::replayPlan(Engine& engine) {
   const uint64_t shape = engine.shapeStamp();
-  // The hit list needs every graphic, so such a pass walks everything.
-  const bool everything = planFresh_ || collectHits_;
+  const bool everything = planFresh_;
   planFresh_ = false;
   stepRect_.resize(plan_.size());
   stepClip_.resize(plan_.size());
@@ -190,15 +197,15 @@ bool UiSystem::replayPlan(Engine& engine) {
     const uint32_t canvasEnd = planCanvasBegin_[ci + 1];
     // Steps before markedEnd lie in a marked stretch: laid out.
     uint32_t markedEnd = everything || !sameRect(canvasRect, planCanvasRect_[ci]) ? canvasEnd : 0;
-    planCanvasRect_[ci] = canvasRect;
+    if (!sameRect(canvasRect, planCanvasRect_[ci])) planCanvasRect_[ci] = canvasRect;
     for (uint32_t i = planCanvasBegin_[ci]; i < canvasEnd;) {
       const PlanStep& s = plan_[i];
       Transform& t = s.object->transform();
       if (i >= markedEnd) {
-        if (t.layoutMarked() || s.grid) {
+        if (t.layoutMarked()) {
           markedEnd = s.end;
-        } else if (!t.layoutMarkedBelow() && !s.gridBelow) {
-          if (!refreshLooks(engine, shape, i, s.end)) return false;
+        } else if (!t.layoutMarkedBelow()) {
+          if (!visitSkipped(engine, shape, i, s.end, cref)) return false;
           i = s.end;
           continue;
         }
@@ -220,12 +227,7 @@ bool UiSystem::replayPlan(Engine& engine) {
       for (size_t p = 0; p < nparts; ++p)
         if ((parts[p].roles & kRoleInteractive) && !parts[p].component->destroyMarked())
           static_cast<Interactive*>(parts[p].component)->refreshLook();
-      if (collectHits_)
-        for (size_t p = 0; p < nparts; ++p)
-          if (parts[p].roles & kRoleGraphic) {
-            auto* g = static_cast<Graphic*>(parts[p].component);
-            if (!g->destroyMarked() && g->raycastTarget && g->isActiveAndEnabled()) hits_.push_back({Ref<Graphic>(g), cref, clip});
-          }
+      if (collectHits_) collectStepHits(s, cref, clip);
       if (engine.shapeStamp() != shape) return false;
       stepRect_[i] = root ? parentRect : s.rect ? s.rect->rectIn(parentRect) : Rect{};
       std::optional<Rect> innerClip = clip;
@@ -234,7 +236,7 @@ bool UiSystem::replayPlan(Engine& engine) {
         innerClip = clip ? clip->intersect(r) : r;
       }
       stepClip_[i] = innerClip;
-      t.clearLayoutMarks();
+      if (t.layoutMarked() || t.layoutMarkedBelow()) t.clearLayoutMarks();
       ++i;
     }
   }
@@ -256,11 +258,14 @@ void UiSystem::forEachSkipped(F&& fn) const {
       const PlanStep& s = plan_[i];
       const Transform& t = s.object->transform();
       if (i >= markedEnd) {
-        if (t.layoutMarked() || s.grid) {
+        if (t.layoutMarked()) {
           markedEnd = s.end;
-        } else if (!t.layoutMarkedBelow() && !s.gridBelow) {
-          for (uint32_t j = i; j < s.end; ++j)
-            fn(plan_[j], plan_[j].parent == kNoParent ? canvasRect : stepRect_[plan_[j].parent], stepRect_[j]);
+        } else if (!t.layoutMarkedBelow()) {
+          for (uint32_t j = i; j < s.end; ++j) {
+            const bool root = plan_[j].parent == kNoParent;
+            fn(plan_[j], root ? canvasRect : stepRect_[plan_[j].parent], stepRect_[j], root ? kNoClip : stepClip_[plan_[j].parent],
+               stepClip_[j]);
+          }
           i = s.end;
           continue;
         }
@@ -274,13 +279,30 @@ void UiSystem::validate(const Engine& engine, std::vector<std::string>& problems
   validateTapIndex(engine, problems);
   // Only a walk that is still the hierarchy's (a new shape is laid out whole next time).
   if (planEngine_ != &engine || planShape_ != engine.shapeStamp()) return;
-  forEachSkipped([&](const PlanStep& s, const Rect& parentRect, const Rect& kept) {
-    if (!s.rect) return;
+  forEachSkipped([&](const PlanStep& s, const Rect& parentRect, const Rect& kept, const std::optional<Rect>& parentClip,
+                     const std::optional<Rect>& keptClip) {
     const bool root = s.parent == kNoParent;
-    const bool inStep = root ? sameRect(kept, parentRect) : s.rect->inStepWith(parentRect) && sameRect(kept, s.rect->rectIn(parentRect));
+    std::optional<Rect> clip = parentClip;
+    bool inStep = true;
+    if (s.rect) {
+      inStep = root ? sameRect(kept, parentRect) : s.rect->inStepWith(parentRect) && sameRect(kept, s.rect->rectIn(parentRect));
+      if (s.mask && s.mask->enabled()) {
+        const Rect r = s.rect->worldRect();
+        clip = parentClip ? parentClip->intersect(r) : r;
+      }
+    }
     if (!inStep)
       problems.push_back("UI layout: '" + s.object->path() +
                          "' is out of step with its parent's rectangle but not marked for the next layout pass");
+    if (clip.has_value() != keptClip.has_value() || (clip && !sameRect(*clip, *keptClip)))
+      problems.push_back("UI layout: the clip below '" + s.object->path() + "' changed but it is not marked for the next layout pass");
+    for (uint32_t p = s.partsBegin; p < s.partsEnd; ++p)
+      if (planParts_[p].roles & kRoleGrid) {
+        const auto* grid = static_cast<const GridLayout*>(planParts_[p].component);
+        if (!grid->destroyMarked() && grid->enabled() && !grid->inStep())
+          problems.push_back("UI layout: the grid of '" + s.object->path() +
+                             "' would move its cells but is not marked for the next layout pass");
+      }
   });
 }
 

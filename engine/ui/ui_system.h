@@ -94,11 +94,12 @@ class UiSystem : public Subsystem {
   bool tap(Engine& engine, TapTarget target, bool warn = true);
   // Whether an active, interactable button answers to it (where a pointer would land aside).
   bool tappable(Engine& engine, TapTarget target);
-  // Syncs the layout rectangles under the active canvases now (done every frame anyway). Only
-  // what changed is laid out: an element whose Transform or layout fields changed (Transform's
-  // layout marks), with everything below it, and each grid with its cells; the rest is left
-  // as it is, but buttons refresh their look. A pass that collects the hit list, a new walk
-  // (the hierarchy changed shape) or a canvas of a new size lays out everything.
+  // Syncs the layout rectangles under the active canvases now (done every frame anyway) and
+  // collects the hit list. Only what changed is laid out: an element whose Transform or layout
+  // fields changed (Transform's layout marks), with everything below it, and a grid with
+  // something marked below it; the rest is left as it is, but buttons refresh their look and
+  // graphics join the hit list with the clips they had. A new walk (the hierarchy changed
+  // shape) or a canvas of a new size lays out everything.
   void layout(Engine& engine);
   // Topmost graphic taking pointers at a canvas point, or null.
   Graphic* raycast(Engine& engine, Vec2 canvasPoint);
@@ -146,9 +147,7 @@ class UiSystem : public Subsystem {
     uint32_t parent;  // step index; kNoParent for a canvas's own object
     uint32_t partsBegin, partsEnd;  // into planParts_
     uint32_t end;                   // one past the last step below this one
-    uint32_t looksBegin;            // the first of lookSteps_ at or after this step
-    bool grid;                      // has a GridLayout
-    bool gridBelow;                 // it or a step below has one
+    uint32_t partStepsBegin;        // the first of partSteps_ at or after this step
   };
   struct PlanPart {
     Component* component;
@@ -160,9 +159,13 @@ class UiSystem : public Subsystem {
   void planNode(Object& o, uint32_t parent);
   // False when a step changed the hierarchy's shape (the rest of the plan may be stale).
   bool replayPlan(Engine& engine);
-  // refreshLook of the buttons of steps [begin, end); false as replayPlan.
-  bool refreshLooks(Engine& engine, uint64_t shape, uint32_t begin, uint32_t end);
-  // Calls `fn(step, parentRect)` for each step the next pass would skip while nothing changes.
+  // What a pass does for steps [begin, end) that it leaves in place: the buttons refresh their
+  // look and, when it collects hits, the graphics join the hit list; false as replayPlan.
+  bool visitSkipped(Engine& engine, uint64_t shape, uint32_t begin, uint32_t end, const Ref<Canvas>& canvas);
+  // The hit list entries of one step's graphics.
+  void collectStepHits(const PlanStep& s, const Ref<Canvas>& canvas, const std::optional<Rect>& clip);
+  // Calls `fn(step, parentRect, parentClip)` for each step the next pass would skip while
+  // nothing changes.
   template <class F>
   void forEachSkipped(F&& fn) const;
   Route route(Vec2 canvasPoint) const;
@@ -196,7 +199,7 @@ class UiSystem : public Subsystem {
   std::vector<Canvas*> planCanvases_;
   std::vector<uint32_t> planCanvasBegin_;  // first step of each canvas, and the end
   std::vector<Rect> planCanvasRect_;       // each canvas's rectangle at its last pass
-  std::vector<uint32_t> lookSteps_;        // the steps with buttons, in order
+  std::vector<uint32_t> partSteps_;        // the steps with buttons or graphics, in order
   bool planFresh_ = false;                 // not yet replayed: everything is laid out
   uint64_t planShape_ = 0;
   const Engine* planEngine_ = nullptr;

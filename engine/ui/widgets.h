@@ -167,6 +167,11 @@ class ScrollView : public Component {
 };
 
 // Clips the drawing of everything below it (not itself) to its rectangle, and pointers too.
-class UIMask : public Component {};
+// Being switched on or off marks it for the layout pass, which keeps the clips.
+class UIMask : public Component {
+ public:
+  void onActivate() override { transform().markLayout(); }
+  void onDeactivate() override { transform().markLayout(); }
+};
 
 }  // namespace eng

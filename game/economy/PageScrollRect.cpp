@@ -12,7 +12,7 @@ void PageScrollRect::onCreate() {
   eng::ScrollView::onCreate();
   if (content)
     if (auto* grid = content->object().getComponent<eng::GridLayout>())
-      pageWidth = grid->cellSize.x + grid->spacing.x;
+      pageWidth = grid->cellSize().x + grid->spacing().x;
   if (pageWidth <= 0) eng::Log::warning("PageScrollRect: the content has no grid to measure pages by", object().name());
 }
 

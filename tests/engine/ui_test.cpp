@@ -175,8 +175,8 @@ TEST_F(UiTest, TransformAndLayoutStayInStep) {
 TEST_F(UiTest, GridLayoutFillsRowsFromTheUpperLeft) {
   Object* page = element("Page", nullptr, {0, 0}, {330, 400});
   auto* grid = page->addComponent<GridLayout>();
-  grid->cellSize = {100, 100};
-  grid->spacing = {10, 20};
+  grid->setCellSize({100, 100});
+  grid->setSpacing({10, 20});
   std::vector<Object*> cells;
   for (int i = 0; i < 5; ++i) cells.push_back(element("Cell" + std::to_string(i), page, {}, {}));
   cells[4]->setActive(false);  // inactive children take no cell
@@ -270,7 +270,7 @@ TEST_F(UiTest, LayoutFollowsEveryChangeThatKeepsTheShape) {
   Object* other = element("Other", nullptr, {300, 300}, {100, 100});
   Object* cells = element("Cells", nullptr, {0, 0}, {400, 400});
   auto* grid = cells->addComponent<GridLayout>();
-  grid->cellSize = {100, 100};
+  grid->setCellSize({100, 100});
   Object* cell0 = element("Cell0", cells, {0, 0}, {10, 10});
   element("Cell1", cells, {0, 0}, {10, 10});
   Button* b = button("Go", nullptr, {0, -500}, {100, 100}, nullptr);
@@ -294,7 +294,7 @@ TEST_F(UiTest, LayoutFollowsEveryChangeThatKeepsTheShape) {
        {260, -60, 0}},
       {"the element then goes where its field says",
        [&] { other->getComponent<RectTransform>()->writeAnchoredPosition({-100, 0}); }, pos(other), {440, 960, 0}},
-      {"a grid's cells change size", [&] { grid->cellSize = {50, 50}; }, pos(cell0), {365, 1135, 0}},
+      {"a grid's cells change size", [&] { grid->setCellSize({50, 50}); }, pos(cell0), {365, 1135, 0}},
       {"the screen turns wider", [&] { Device::current().setScreen(1920, 1920); }, pos(label), {960, 1820, 0}},
       {"a button stops taking presses",
        [&] { b->interactable = false; },
@@ -317,6 +317,55 @@ TEST_F(UiTest, LayoutFollowsEveryChangeThatKeepsTheShape) {
     EXPECT_NEAR(c.got().x, got.x, 1e-6f) << c.what;
   }
   Device::current().setScreen(1080, 1920);
+}
+
+// A pass that collects the hit list lays out only what changed, as the others do: pointers still
+// reach what moved, what a mask switched off lets through and grid cells the grid moved, and
+// everything the pass left alone (the clips below a mask included) is in step.
+TEST_F(UiTest, PointersFollowChangesThatThePassesLayOutAlone) {
+  std::string pressed;
+  auto make = [&](const char* name, Object* parent, Vec2 pos, Vec2 size) {
+    Button* b = button(name, parent, pos, size, nullptr);
+    b->addListener([&pressed, name] { pressed = name; });
+    return b->object().getComponent<RectTransform>();
+  };
+  make("Plain", nullptr, {-400, -700}, {100, 100});
+  Object* view = element("View", nullptr, {0, 500}, {200, 200});
+  view->addComponent<Image>();
+  auto* mask = view->addComponent<UIMask>();
+  RectTransform* inside = make("Inside", view, {0, 0}, {100, 100});
+  Object* cells = element("Cells", nullptr, {0, -300}, {400, 200});  // upper left at (340, 760)
+  auto* grid = cells->addComponent<GridLayout>();
+  grid->setCellSize({100, 100});
+  make("Cell0", cells, {}, {});
+  RectTransform* cell1 = make("Cell1", cells, {}, {});
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    Vec2 at;
+    const char* want;  // "" for nothing pressed
+  } steps[] = {
+      {"nothing changed", [] {}, {140, 260}, "Plain"},
+      {"a cell of the grid", [] {}, {490, 710}, "Cell1"},
+      {"the view moves right", [&] { view->getComponent<RectTransform>()->setAnchoredPosition({300, 500}); }, {840, 1460}, "Inside"},
+      {"the button slides past the view's edge", [&] { inside->setAnchoredPosition({150, 0}); }, {990, 1460}, ""},
+      {"the view's mask is switched off", [&] { mask->setEnabled(false); }, {990, 1460}, "Inside"},
+      {"the mask is switched on again", [&] { mask->setEnabled(true); }, {990, 1460}, ""},
+      {"the grid's cells grow", [&] { grid->setCellSize({150, 150}); }, {565, 685}, "Cell1"},
+      {"a cell's pivot moves to its upper left", [&] { cell1->setPivot({0, 1}); }, {520, 640}, "Cell1"},
+      {"the first cell is put away", [&] { cells->transform().find("Cell0")->object().setActive(false); }, {400, 700}, "Cell1"},
+  };
+  engine.frame(kDt);
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.change();
+    engine.frame(kDt);  // a pass that collects no hits
+    pressed.clear();
+    click(st.at);
+    EXPECT_EQ(pressed, st.want);
+    const std::vector<std::string> problems = engine.validate();
+    EXPECT_TRUE(problems.empty()) << problems.front();
+  }
 }
 
 // A change the layout was not told of (its marks cleared behind its back) leaves an element

@@ -806,7 +806,7 @@ TEST_F(Economy, DragsTurnAtMostOnePageAndOnlyFromFivePixels) {
   view->addComponent<eng::RectTransform>();
   eng::Object* content = engine->constructObject("Content", view);
   auto* crt = content->addComponent<eng::RectTransform>();
-  content->addComponent<eng::GridLayout>()->cellSize = {1000, 880};
+  content->addComponent<eng::GridLayout>()->setCellSize({1000, 880});
   engine->finishConstruction(content);
   auto* pager = view->addComponent<PageScrollRect>();
   pager->content = crt;
