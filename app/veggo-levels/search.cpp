@@ -170,7 +170,10 @@ struct Sim {
   bool useVolume = false;
 };
 
-std::unique_ptr<Sim> makeSim(const Target& t) {
+// A game is made once in each process that plays and is never torn down: the process ends with
+// _exit once its result is written, and a teardown would only free (and so write, copying it
+// from the process it was forked from) every page of the game's heap first.
+Sim* makeSim(const Target& t) {
   if (t.levelList) eng::overrideTextResource("VeggoStageId", *t.levelList);
   installTraceSink();
   GameSetup setup;
@@ -183,7 +186,7 @@ std::unique_ptr<Sim> makeSim(const Target& t) {
   sim->e->setDrawing(false);
   eng::Settings::of(*sim->e).setInt("currentlevel", t.level);
   if (!sim->e->loadSceneNow("Start")) return nullptr;
-  return sim;
+  return sim.release();
 }
 
 bool canTap(eng::Engine& e, std::string_view name) {
@@ -760,7 +763,7 @@ std::string startup(Sim& s) {
 
 // A game of the target played to its first kick; none, with the reason in `why`, when it
 // cannot get there.
-std::unique_ptr<Sim> startedSim(const Target& target, char* why, size_t cap) {
+Sim* startedSim(const Target& target, char* why, size_t cap) {
   auto sim = makeSim(target);
   if (!sim) {
     copyText(why, cap, "the Start scene could not be loaded");
