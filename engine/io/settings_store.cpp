@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -186,7 +186,18 @@ bool hasOurColumns(sqlite3* db, int* rcOut) {
 
 }  // namespace
 
+namespace {
+
+// One numbering for every store of the process: a revision never repeats across stores.
+std::uint64_t nextRevision() {
+  static std::atomic<std::uint64_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
 struct SettingsStore::Impl {
+  std::uint64_t revision = nextRevision();
   fs::path path;
   fs::path broken;
   sqlite3* db = nullptr;
@@ -787,6 +798,23 @@ struct SettingsStore::Impl {
   }
 };
 
+namespace {
+
+// Moves the revision before and after a call that may change values: a listener that reads
+// (and keeps) a value inside the call does not keep it past the call's later changes.
+class Changing {
+ public:
+  explicit Changing(std::uint64_t& revision) : revision_(revision) { revision_ = nextRevision(); }
+  ~Changing() { revision_ = nextRevision(); }
+  Changing(const Changing&) = delete;
+  Changing& operator=(const Changing&) = delete;
+
+ private:
+  std::uint64_t& revision_;
+};
+
+}  // namespace
+
 SettingsStore::SettingsStore(std::filesystem::path path) : impl_(std::make_unique<Impl>()) {
   impl_->path = std::move(path);
   impl_->dieAt = envNumber("VEGGO_STORE_DIE_AT");
@@ -852,6 +880,7 @@ std::string SettingsStore::getString(std::string_view key, std::string_view def)
 }
 
 void SettingsStore::setInt(std::string_view key, int v) {
+  Changing changing(impl_->revision);
   SettingValue value;
   value.type = SettingValue::Type::Int;
   value.i = v;
@@ -859,6 +888,7 @@ void SettingsStore::setInt(std::string_view key, int v) {
 }
 
 void SettingsStore::setFloat(std::string_view key, float v) {
+  Changing changing(impl_->revision);
   if (std::isnan(v)) {
     // SQLite would store NaN as NULL; keep the old value instead.
     Log::warning(std::string(kLogPrefix) + "not storing NaN under " + quoted(key));
@@ -871,6 +901,7 @@ void SettingsStore::setFloat(std::string_view key, float v) {
 }
 
 void SettingsStore::setString(std::string_view key, std::string_view v) {
+  Changing changing(impl_->revision);
   SettingValue value;
   value.type = SettingValue::Type::String;
   value.s = std::string(v);
@@ -878,6 +909,7 @@ void SettingsStore::setString(std::string_view key, std::string_view v) {
 }
 
 void SettingsStore::beginBatch() {
+  Changing changing(impl_->revision);
   Impl& m = *impl_;
   if (m.batchDepth++ > 0 || !m.db) return;
   m.batchMode = Impl::BatchMode::Txn;
@@ -901,6 +933,7 @@ void SettingsStore::beginBatch() {
 }
 
 void SettingsStore::commitBatch() {
+  Changing changing(impl_->revision);
   if (impl_->batchDepth == 0) return;
   if (--impl_->batchDepth > 0) return;
   impl_->endBatch();
@@ -914,9 +947,13 @@ bool SettingsStore::has(std::string_view key) const {
   return impl_->read(key).state != Stored::State::Missing;
 }
 
-void SettingsStore::remove(std::string_view key) { impl_->submit({std::string(key), std::nullopt}); }
+void SettingsStore::remove(std::string_view key) {
+  Changing changing(impl_->revision);
+  impl_->submit({std::string(key), std::nullopt});
+}
 
 void SettingsStore::flush() {
+  Changing changing(impl_->revision);
   if (impl_->memory || !impl_->wal || !impl_->db) return;
   if (impl_->batchDepth > 0) {
     impl_->flushAfterBatch = true;
@@ -931,6 +968,7 @@ void SettingsStore::flush() {
 }
 
 void SettingsStore::clear() {
+  Changing changing(impl_->revision);
   impl_->waiting.clear();
   sqlite3_stmt* s = impl_->clearStmt;
   if (!s) return;
@@ -1019,7 +1057,13 @@ void SettingsStore::markNotKept(std::string_view why) {
 
 std::uint64_t SettingsStore::failedCommits() const { return impl_->failed; }
 
-void SettingsStore::retryWaiting() { impl_->retryWaiting(); }
+void SettingsStore::retryWaiting() {
+  if (impl_->waiting.empty()) return;  // asked every frame: nothing waits, nothing changes
+  Changing changing(impl_->revision);
+  impl_->retryWaiting();
+}
+
+std::uint64_t SettingsStore::revision() const { return impl_->revision; }
 
 bool SettingsStore::hasWaitingWrites() const { return !impl_->waiting.empty(); }
 

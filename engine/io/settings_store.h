@@ -78,6 +78,12 @@ class SettingsStore {
     SettingsStore& s_;
   };
 
+  // Changes whenever what a read gives may have changed: every write, delete, batch, flush, clear
+  // and retry of waiting writes moves it (reads never do). No two stores ever give the same
+  // number, so a value kept beside the revision it was read at is what a read would give while
+  // revision() still returns that number (a store swapped in has another one).
+  std::uint64_t revision() const;
+
   bool has(std::string_view key) const;
   void remove(std::string_view key);  // "delete"; a missing key is not an error
   // Writes are already committed; this checkpoints the write-ahead log into the main file and

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/core/trace.h"
-#include "game/services/SettingSwitch.h"
 
 namespace veggo {
 
@@ -13,7 +12,7 @@ bool AudioManager::playClip(const eng::AudioClip& clip) {
   // A request before the first frame still finds the source.
   if (!AS) AS = object().getComponent<eng::AudioSource>();
   if (!clip || !AS) return false;
-  if (!SoundOn()) return false;  // the title's switch: nothing plays, the trace says so
+  if (!sound_.on()) return false;  // the title's switch: nothing plays, the trace says so
   // An inactive or muted source plays nothing; the trace should say so.
   bool audible = AS->isActiveAndEnabled() && !AS->mute;
   AS->playOneShot(clip, 1.f);

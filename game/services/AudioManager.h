@@ -6,6 +6,8 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "game/base/SettingsKeys.h"
+#include "game/services/SettingSwitch.h"
 
 namespace veggo {
 
@@ -47,6 +49,7 @@ class AudioManager : public eng::Component {
 
  private:
   bool playClip(const eng::AudioClip& clip);
+  SwitchReading sound_{keys::kSoundOn};  // the title's switch
 };
 
 }  // namespace veggo

@@ -21,6 +21,18 @@ bool switchOn(const char* key) {
 bool SoundOn() { return switchOn(keys::kSoundOn); }
 bool VibrationOn() { return switchOn(keys::kVibrationOn); }
 
+bool SwitchReading::on() {
+  eng::Engine* e = gameEngine();
+  auto* s = e ? e->subsystem<eng::Settings>() : nullptr;
+  if (!s) return true;
+  const eng::SettingsStore& st = s->store();
+  if (st.revision() != revision_) {
+    on_ = st.getInt(key_, 1) != 0;
+    revision_ = st.revision();
+  }
+  return on_;
+}
+
 void SettingSwitch::onCreate() {
   auto* toggle = object().getComponent<eng::Toggle>();
   if (!toggle || key.empty()) {

@@ -3,6 +3,7 @@
 // switches): the stored int under `key` (absent means on) sets the toggle at creation, and every
 // flip stores 1 or 0 and shows `offMark` while off.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -27,5 +28,18 @@ class SettingSwitch : public eng::Component {
 // The player's switches, read where the sound or the buzz is made. On unless stored as 0.
 bool SoundOn();
 bool VibrationOn();
+
+// One switch read again only when the store changed (its revision moved): the sound plays on
+// every kick, landing and button, and the answer is the store's, write for write.
+class SwitchReading {
+ public:
+  explicit SwitchReading(const char* key) : key_(key) {}
+  bool on();
+
+ private:
+  const char* key_;
+  std::uint64_t revision_ = 0;  // 0: not read yet (revisions start at 1)
+  bool on_ = true;
+};
 
 }  // namespace veggo

@@ -738,6 +738,51 @@ TEST(SettingsStoreListeners, FireAfterWritesAndDeletes) {
   EXPECT_EQ(events.size(), 7u);
 }
 
+// A value kept beside the revision it was read at stays right: every change moves the revision
+// (also one that changes nothing, and again when the call ends, after listeners read inside it),
+// reads leave it, and no two stores ever show the same number.
+TEST(SettingsStoreRevision, MovesWithEveryChangeAndNeverRepeats) {
+  Log::setEcho(false);
+  SettingsStore a;
+  SettingsStore b;
+  std::vector<std::uint64_t> seen{a.revision(), b.revision()};
+  const std::vector<std::pair<const char*, std::function<void(SettingsStore&)>>> changes = {
+      {"setInt", [](SettingsStore& s) { s.setInt("soundOn", 0); }},
+      {"setInt, same value", [](SettingsStore& s) { s.setInt("soundOn", 0); }},
+      {"setFloat", [](SettingsStore& s) { s.setFloat("spawnPosX", 1.5f); }},
+      {"setString", [](SettingsStore& s) { s.setString("skin", "carrot"); }},
+      {"remove", [](SettingsStore& s) { s.remove("soundOn"); }},
+      {"remove, missing key", [](SettingsStore& s) { s.remove("never"); }},
+      {"batch", [](SettingsStore& s) { SettingsStore::Batch batch(s); s.setInt("coins", 3); }},
+      {"flush", [](SettingsStore& s) { s.flush(); }},
+      {"clear", [](SettingsStore& s) { s.clear(); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    for (SettingsStore* s : {&a, &b}) {
+      const std::uint64_t before = s->revision();
+      change(*s);
+      EXPECT_NE(s->revision(), before);
+      const std::uint64_t after = s->revision();
+      (void)s->getInt("soundOn", 1);
+      (void)s->has("coins");
+      (void)s->keys();
+      (void)s->values();
+      s->retryWaiting();  // nothing waits
+      EXPECT_EQ(s->revision(), after) << "reads moved it";
+      seen.push_back(after);
+    }
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "a revision repeated";
+
+  std::uint64_t inside = 0;
+  a.setListeners([&](std::string_view, const SettingValue&) { inside = a.revision(); }, nullptr);
+  a.setInt("soundOn", 1);
+  EXPECT_NE(inside, 0u);
+  EXPECT_NE(a.revision(), inside) << "a value read by a listener would outlive the call";
+}
+
 // --- commits and storage that does not last ----------------------------------------------
 
 // The value of `key` as a second connection reads it from the file ("-" when there is none).

@@ -233,13 +233,37 @@ TEST_F(AudioManagerTest, TheTitleSwitchesSilenceEverySoundAndEveryBuzz) {
   engine.finishConstruction(o);
   EXPECT_TRUE(toggle->isOn);
   EXPECT_FALSE(sw->offMark->activeSelf());
-  toggle->click();
-  EXPECT_EQ(st.getInt("soundOn", -1), 0);
-  EXPECT_TRUE(sw->offMark->activeSelf());
-  EXPECT_FALSE(veggo::SoundOn());
-  toggle->click();
-  EXPECT_EQ(st.getInt("soundOn", -1), 1);
-  EXPECT_FALSE(sw->offMark->activeSelf());
+  // The manager keeps its reading of the switch; the very next sound after each flip follows it.
+  for (bool on : {false, true, false, true}) {
+    SCOPED_TRACE(on ? "switched on" : "switched off");
+    toggle->click();
+    EXPECT_EQ(st.getInt("soundOn", -1), on ? 1 : 0);
+    EXPECT_EQ(sw->offMark->activeSelf(), !on);
+    EXPECT_EQ(veggo::SoundOn(), on);
+    audio->clearPlayed();
+    manager->PlaySound("jump");
+    manager->PlaySound("btn");
+    EXPECT_EQ(audio->played().size(), on ? 2u : 0u);
+  }
+  // Written around the switch too: a batch, a removal, another store put in place.
+  audio->clearPlayed();
+  {
+    eng::SettingsStore::Batch batch(st);
+    st.setInt("soundOn", 0);
+  }
+  manager->PlaySound("jump");
+  EXPECT_TRUE(audio->played().empty());
+  st.remove("soundOn");
+  manager->PlaySound("jump");
+  EXPECT_EQ(audio->played().size(), 1u);
+  auto silent = std::make_unique<eng::SettingsStore>();
+  silent->setInt("soundOn", 0);
+  auto kept = engine.subsystem<eng::Settings>()->swapStore(std::move(silent));
+  manager->PlaySound("jump");
+  EXPECT_EQ(audio->played().size(), 1u) << "the swapped-in store says off";
+  engine.subsystem<eng::Settings>()->swapStore(std::move(kept));
+  manager->PlaySound("jump");
+  EXPECT_EQ(audio->played().size(), 2u);
 }
 
 // ---------------------------------------------------------------- vibration
