@@ -419,6 +419,11 @@ TEST(StraightCopier, DrawsWhatSdlDraws) {
   TexturePtr fixed = makeTexture(ours.r.get(), art.get());
   SDL_SetTextureBlendMode(fixed.get(), SDL_BLENDMODE_NONE);
   EXPECT_FALSE(copier.copy(fixed.get(), {0, 0, 61, 43}, {0, 0, 61, 43})) << "a static texture";
+  TexturePtr canvas(SDL_CreateTexture(ours.r.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                   CopyTarget::w, CopyTarget::h));  // the same size: only the target tells
+  ASSERT_EQ(SDL_SetRenderTarget(ours.r.get(), canvas.get()), 0);
+  EXPECT_FALSE(copier.copy(texOurs.get(), {0, 0, 61, 43}, {0, 0, 61, 43})) << "drawing into a texture";
+  SDL_SetRenderTarget(ours.r.get(), nullptr);
 }
 
 TEST(Fonts, ChainCoversLatinJapaneseAndChinese) {

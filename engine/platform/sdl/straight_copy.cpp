@@ -98,7 +98,8 @@ bool StraightCopier::copy(SDL_Texture* texture, const SDL_Rect& src, const SDL_R
   if (SDL_GetTextureColorMod(texture, &r, &g, &b) != 0 || SDL_GetTextureAlphaMod(texture, &a) != 0 ||
       (r & g & b & a) != 255)
     return false;
-  // The renderer must draw into the target one to one, from its corner.
+  // The renderer must draw into the target (not into a texture) one to one, from its corner.
+  if (SDL_GetRenderTarget(r_)) return false;
   float scaleX = 1, scaleY = 1;
   SDL_RenderGetScale(r_, &scaleX, &scaleY);
   int outW = 0, outH = 0;
