@@ -39,12 +39,12 @@ void AudioManager::PlaySound(std::string_view key) {
   } else if (key == "btn") {
     played = playClip(btn);
   }
-  eng::Trace::emit("sound", {{"key", std::string(key)}, {"played", played}});
+  if (eng::Trace::heard("sound")) eng::Trace::emit("sound", {{"key", std::string(key)}, {"played", played}});
 }
 
 void AudioManager::PlayMiss() {
   bool played = playClip(gameover);
-  eng::Trace::emit("sound", {{"key", "miss"}, {"played", played}});
+  if (eng::Trace::heard("sound")) eng::Trace::emit("sound", {{"key", "miss"}, {"played", played}});
 }
 
 }  // namespace veggo
