@@ -6,10 +6,14 @@
 // BM_AnimateTracks (an animator's clip moving and sizing 16 children) reports itself against
 // BM_AnimateByHand (the same values written by code), and BM_AnimateEvents (a clip's event each
 // frame at three receivers, with the heap allocations per event) against BM_CallByHand (the same
-// calls made by code).
+// calls made by code). BM_FrameLevelInACopy counts the page faults of a level frame played in a
+// forked copy, as the level tool's searches play them.
 // A scenario that did not run as meant (no scene, refused taps, nothing moving) fails the program.
 
 #include <box2d/box2d.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -110,6 +114,49 @@ void BM_FrameLevel(benchmark::State& st) {
   st.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
 }
 BENCHMARK(BM_FrameLevel);
+
+// What the level tool pays for a level frame played in a forked copy of the game: the page
+// faults of the copy's frame (each page the frame writes is copied first, and code the copy has
+// not run yet is mapped again). Each iteration forks two copies of the trunk, one playing a frame
+// and one playing none (its faults are the report's own: subtracted), then the trunk plays on, so
+// copies are made at every point of the leaps. Reported: `faults_per_frame`.
+long faultsInACopy(bench::Play& play, bool frame) {
+  int fd[2];
+  if (pipe(fd) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    rusage a{}, b{};
+    getrusage(RUSAGE_SELF, &a);
+    if (frame) play.engine().frame(eng::headless::kFrameTime);
+    getrusage(RUSAGE_SELF, &b);
+    const long n = b.ru_minflt - a.ru_minflt;
+    _exit(write(fd[1], &n, sizeof n) == sizeof n ? 0 : 1);
+  }
+  close(fd[1]);
+  long n = -1;
+  if (pid < 0 || read(fd[0], &n, sizeof n) != sizeof n) n = -1;
+  close(fd[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  return n;
+}
+
+void BM_FrameLevelInACopy(benchmark::State& st) {
+  bench::Play play = levelPlay();
+  play.restart();
+  long played = 0, idle = 0, copies = 0;
+  for (auto _ : st) {
+    if (!play.nextRound(st)) break;
+    const long withFrame = faultsInACopy(play, true), without = faultsInACopy(play, false);
+    if (withFrame < 0 || without < 0) return bench::fail(st, "a copy of the game could not be made or did not report");
+    played += withFrame;
+    idle += without;
+    ++copies;
+    play.step();
+  }
+  if (!play.check(st) || !copies) return;
+  st.counters["faults_per_frame"] = static_cast<double>(played - idle) / static_cast<double>(copies);
+}
+BENCHMARK(BM_FrameLevelInACopy)->Iterations(480);
 
 nlohmann::json hundredObjects() {
   nlohmann::json kids = nlohmann::json::array();
