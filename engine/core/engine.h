@@ -116,9 +116,14 @@ class Engine {
   template <class T>
   void findComponents(std::vector<T*>& out, bool includeInactive = false) const {
     out.clear();
+    forEachComponent<T>([&out](T* c) { out.push_back(c); }, includeInactive);
+  }
+  // Calls fn(T*) for each component findComponents would list, in its order, writing nothing.
+  template <class T, class F>
+  void forEachComponent(F&& fn, bool includeInactive = false) const {
     for (const TypedEntry& e : typedList<T>())
       if (!e.object->destroyMarked_ && (includeInactive || e.object->activeInHierarchy()) && !e.component->destroyMarked_)
-        out.push_back(static_cast<T*>(e.match));
+        fn(static_cast<T*>(e.match));
   }
   size_t objectCount() const { return all_.size(); }
 

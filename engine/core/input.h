@@ -95,7 +95,7 @@ class Input {
     pointer_.push_back(e);
   }
   // The UI takes the queued pointer events at the start of the frame.
-  std::vector<PointerEvent> takePointerEvents() { return std::exchange(pointer_, {}); }
+  std::vector<PointerEvent> takePointerEvents() { return pointer_.empty() ? std::vector<PointerEvent>{} : std::exchange(pointer_, {}); }
   bool hasPointerEvents() const { return !pointer_.empty(); }
 
   // "tap NAME": press and release the button on the named object. Returns false when no such
@@ -106,15 +106,16 @@ class Input {
     if (observer_ && !observer_({InputRecord::Kind::Tap, objectName, {}})) return;
     taps_.push_back(objectName);
   }
-  std::vector<std::string> takeTaps() { return std::exchange(taps_, {}); }
+  std::vector<std::string> takeTaps() { return taps_.empty() ? std::vector<std::string>{} : std::exchange(taps_, {}); }
   // Queued taps that found no button to press (the UI counts them), since the start.
   void countRefusedTap() { ++refusedTaps_; }
   int refusedTaps() const { return refusedTaps_; }
 
-  // Called by the engine after the frame: edge flags last one frame.
+  // Called by the engine after the frame: edge flags last one frame. Most frames have none
+  // to clear, and then nothing is written (a forked copy copies each page it writes).
   void endFrame() {
-    pressed_.reset();
-    released_.reset();
+    if (pressed_.any()) pressed_.reset();
+    if (released_.any()) released_.reset();
   }
 
  private:

@@ -6,6 +6,7 @@
 //
 // Text and sprite metrics come from hooks the platform installs; headless defaults stand in.
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,7 +70,9 @@ class Graphic : public Component {
 
   RectTransform* rectTransform() const { return object().getComponent<RectTransform>(); }
   // Multiplies the colour (pressed and disabled looks of buttons).
-  void setTint(Color c) { tint_ = c; }
+  void setTint(Color c) {
+    if (std::memcmp(&tint_, &c, sizeof c) != 0) tint_ = c;  // written only on a change (forked copies)
+  }
   Color tint() const { return tint_; }
   Color32 vertexColor() const { return Color32::from(multiply(color, tint_)); }
 

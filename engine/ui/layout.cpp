@@ -144,12 +144,13 @@ void RectTransform::syncIn(const Rect& parentRect) {
   }
   Vec3 want{ref.x + anchoredPosition_.x, ref.y + anchoredPosition_.y, lp.z};
   if (want.x != lp.x || want.y != lp.y) t.setLocalPosition(want);
-  synced_ = true;
-  stamp_ = t.changeStamp();
-  lastRef_ = ref;
-  lastAnchored_ = anchoredPosition_;
-  lastLocal_ = want.xy();
-  lastParent_ = par;
+  // Written only when they change: a forked copy of the game copies each page it writes.
+  keep(synced_, true);
+  keep(stamp_, t.changeStamp());
+  keep(lastRef_, ref);
+  keep(lastAnchored_, anchoredPosition_);
+  keep(lastLocal_, want.xy());
+  keep(lastParent_, par);
 }
 
 bool RectTransform::inStepWith(const Rect& parentRect) const {

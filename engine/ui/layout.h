@@ -120,6 +120,11 @@ class RectTransform : public Component {
   void onCreate() override { sync(); }
 
  private:
+  // Stores v unless the field holds those bits already.
+  template <class T>
+  static void keep(T& field, const T& v) {
+    if (std::memcmp(&field, &v, sizeof v) != 0) field = v;
+  }
   // The same bits again change nothing: no mark.
   void set(Vec2& field, Vec2 v) {
     if (std::memcmp(&field, &v, sizeof v) == 0) return;

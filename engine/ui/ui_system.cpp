@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <typeinfo>
 
 #include "engine/core/game_rules.h"
@@ -74,27 +75,42 @@ std::vector<Canvas*> UiSystem::rootCanvases(Engine& engine) const {
 }
 
 void UiSystem::rootCanvases(Engine& engine, std::vector<Canvas*>& out) const {
-  engine.findComponents<Canvas>(out);
-  std::erase_if(out, [](Canvas* c) {
-    if (!c->isActiveAndEnabled()) return true;
+  // Gathered on the stack and stored only when they changed (a forked copy of the game copies
+  // each page it writes); more canvases than a scene has go through a list.
+  constexpr size_t kFew = 32;
+  Canvas* few[kFew];
+  std::vector<Canvas*> many;
+  size_t n = 0;
+  engine.forEachComponent<Canvas>([&](Canvas* c) {
+    if (!c->isActiveAndEnabled()) return;
     for (Object* p = c->object().parent(); p; p = p->parent())
-      if (p->getComponent<Canvas>()) return true;  // nested: drawn with its root
-    return false;
+      if (p->getComponent<Canvas>()) return;  // nested: drawn with its root
+    if (n == kFew) many.assign(few, few + kFew);
+    if (n < kFew)
+      few[n] = c;
+    else
+      many.push_back(c);
+    ++n;
   });
+  Canvas** list = n <= kFew ? few : many.data();
   // Stable by sortingOrder, in place (few canvases).
-  for (size_t i = 1; i < out.size(); ++i)
-    for (size_t j = i; j > 0 && out[j - 1]->sortingOrder > out[j]->sortingOrder; --j) std::swap(out[j - 1], out[j]);
+  for (size_t i = 1; i < n; ++i)
+    for (size_t j = i; j > 0 && list[j - 1]->sortingOrder > list[j]->sortingOrder; --j) std::swap(list[j - 1], list[j]);
+  if (out.size() != n || !std::equal(list, list + n, out.begin())) out.assign(list, list + n);
 }
 
-void UiSystem::layout(Engine& engine) {
-  hits_.clear();
+void UiSystem::layout(Engine& engine) { layoutPass(engine, true); }
+
+void UiSystem::layoutPass(Engine& engine, bool collectHits) {
+  if (collectHits_ != collectHits) collectHits_ = collectHits;
+  if (!hits_.empty()) hits_.clear();
   rootCanvases(engine, canvases_);
   if (!planValid(engine)) buildPlan(engine);
   if (replayPlan(engine)) return;
   // A step changed the shape under the walk (a hook made or moved objects): the whole pass
   // again, the recursive way, which sees each change as it comes.
   planShape_ = ~engine.shapeStamp();
-  hits_.clear();
+  if (!hits_.empty()) hits_.clear();
   for (Canvas* canvas : canvases_) {
     if (canvas->object().destroyed() || !canvas->object().activeInHierarchy()) continue;
     Ref<Canvas> cref(canvas);
@@ -111,6 +127,7 @@ void UiSystem::buildPlan(Engine& engine) {
   plan_.clear();
   planParts_.clear();
   partSteps_.clear();
+  lookSteps_.clear();
   planCanvases_ = canvases_;
   planCanvasBegin_.clear();
   planCanvasRect_.assign(canvases_.size(), Rect{});
@@ -124,17 +141,19 @@ void UiSystem::buildPlan(Engine& engine) {
   }
   planCanvasBegin_.push_back(static_cast<uint32_t>(plan_.size()));
   // Each step's first step with buttons or graphics at or after it, for skipped stretches.
-  uint32_t next = static_cast<uint32_t>(partSteps_.size());
+  uint32_t next = static_cast<uint32_t>(partSteps_.size()), nextLook = static_cast<uint32_t>(lookSteps_.size());
   for (size_t i = plan_.size(); i-- > 0;) {
     if (next > 0 && partSteps_[next - 1] == i) --next;
+    if (nextLook > 0 && lookSteps_[nextLook - 1] == i) --nextLook;
     plan_[i].partStepsBegin = next;
+    plan_[i].looksBegin = nextLook;
   }
 }
 
 // The walk of layoutNode, written down instead of done.
 void UiSystem::planNode(Object& o, uint32_t parent) {
-  PlanStep step{&o, nullptr, nullptr, parent, static_cast<uint32_t>(planParts_.size()), 0, 0, 0};
-  bool parts = false;
+  PlanStep step{&o, nullptr, nullptr, parent, static_cast<uint32_t>(planParts_.size()), 0, 0, 0, 0};
+  bool parts = false, looks = false;
   for (auto& c : o.components()) {
     if (c->destroyMarked()) continue;
     unsigned r = layoutRoles(c.get());
@@ -142,10 +161,12 @@ void UiSystem::planNode(Object& o, uint32_t parent) {
     if ((r & kRoleMask) && !step.mask) step.mask = static_cast<UIMask*>(c.get());
     if (r & (kRoleGrid | kRoleInteractive | kRoleGraphic)) planParts_.push_back({c.get(), r});
     if (r & (kRoleInteractive | kRoleGraphic)) parts = true;
+    if (r & kRoleInteractive) looks = true;
   }
   step.partsEnd = static_cast<uint32_t>(planParts_.size());
   const auto self = static_cast<uint32_t>(plan_.size());
   if (parts) partSteps_.push_back(self);
+  if (looks) lookSteps_.push_back(self);
   plan_.push_back(step);
   for (Object* k : o.children())
     if (!k->destroyed() && k->activeSelf()) planNode(*k, self);
@@ -155,6 +176,7 @@ void UiSystem::planNode(Object& o, uint32_t parent) {
 namespace {
 bool sameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 const std::optional<Rect> kNoClip;
+bool sameBits(const Rect& a, const Rect& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 void UiSystem::collectStepHits(const PlanStep& s, const Ref<Canvas>& canvas, const std::optional<Rect>& clip) {
@@ -166,8 +188,10 @@ void UiSystem::collectStepHits(const PlanStep& s, const Ref<Canvas>& canvas, con
 }
 
 bool UiSystem::visitSkipped(Engine& engine, uint64_t shape, uint32_t begin, uint32_t end, const Ref<Canvas>& canvas) {
-  for (uint32_t k = plan_[begin].partStepsBegin; k < partSteps_.size() && partSteps_[k] < end; ++k) {
-    const PlanStep& s = plan_[partSteps_[k]];
+  // Without a hit list only the buttons have anything to do.
+  const std::vector<uint32_t>& steps = collectHits_ ? partSteps_ : lookSteps_;
+  for (uint32_t k = collectHits_ ? plan_[begin].partStepsBegin : plan_[begin].looksBegin; k < steps.size() && steps[k] < end; ++k) {
+    const PlanStep& s = plan_[steps[k]];
     for (uint32_t p = s.partsBegin; p < s.partsEnd; ++p)
       if ((planParts_[p].roles & kRoleInteractive) && !planParts_[p].component->destroyMarked())
         static_cast<Interactive*>(planParts_[p].component)->refreshLook();
@@ -184,7 +208,7 @@ bool UiSystem::visitSkipped(Engine& engine, uint64_t shape, uint32_t begin, uint
 bool UiSystem::replayPlan(Engine& engine) {
   const uint64_t shape = engine.shapeStamp();
   const bool everything = planFresh_;
-  planFresh_ = false;
+  if (planFresh_) planFresh_ = false;
   stepRect_.resize(plan_.size());
   stepClip_.resize(plan_.size());
   for (size_t ci = 0; ci < planCanvases_.size(); ++ci) {
@@ -229,13 +253,16 @@ bool UiSystem::replayPlan(Engine& engine) {
           static_cast<Interactive*>(parts[p].component)->refreshLook();
       if (collectHits_) collectStepHits(s, cref, clip);
       if (engine.shapeStamp() != shape) return false;
-      stepRect_[i] = root ? parentRect : s.rect ? s.rect->rectIn(parentRect) : Rect{};
+      // Kept only when they changed (a forked copy copies each page written).
+      const Rect rect = root ? parentRect : s.rect ? s.rect->rectIn(parentRect) : Rect{};
+      if (!sameBits(stepRect_[i], rect)) stepRect_[i] = rect;
       std::optional<Rect> innerClip = clip;
       if (s.mask && s.mask->enabled() && s.rect) {
         Rect r = s.rect->worldRect();
         innerClip = clip ? clip->intersect(r) : r;
       }
-      stepClip_[i] = innerClip;
+      if (innerClip.has_value() != stepClip_[i].has_value() || (innerClip && !sameBits(*innerClip, *stepClip_[i])))
+        stepClip_[i] = innerClip;
       if (t.layoutMarked() || t.layoutMarkedBelow()) t.clearLayoutMarks();
       ++i;
     }
@@ -698,11 +725,10 @@ void UiSystem::input(Engine& engine) {
   if (engine_ != &engine) attach(engine);
   engine.input().holdBackKeys(activeModal() != nullptr);
   // The hit list only serves this frame's pointer events (each later use lays out again).
-  collectHits_ = engine.input().hasPointerEvents();
-  layout(engine);
-  collectHits_ = true;
-  pointerUsed_ = engine.input().hasPointerEvents();
-  if (pointerUsed_)
+  const bool pointers = engine.input().hasPointerEvents();
+  layoutPass(engine, pointers);
+  if (pointerUsed_ != pointers) pointerUsed_ = pointers;
+  if (pointers)
     for (const PointerEvent& ev : engine.input().takePointerEvents()) pointerEvent(engine, ev);
   for (const std::string& name : engine.input().takeTaps())
     if (!tap(engine, name)) engine.input().countRefusedTap();
@@ -713,15 +739,14 @@ void UiSystem::input(Engine& engine) {
 
 void UiSystem::lateFrame(Engine& engine) {
   float dt = engine.time().unscaledDelta();
-  for (ScrollView* s : engine.findComponents<ScrollView>())
+  engine.forEachComponent<ScrollView>([dt](ScrollView* s) {
     if (s->isActiveAndEnabled()) s->updateMotion(dt);
+  });
 }
 
 void UiSystem::draw(Engine& engine) {
   // Nothing after drawing routes a pointer without laying out again: no hit list.
-  collectHits_ = false;
-  layout(engine);
-  collectHits_ = true;
+  layoutPass(engine, false);
   // Items are reused frame after frame (their vertex lists keep their room), so a steady
   // frame allocates next to nothing.
   size_t n = 0;

@@ -135,6 +135,8 @@ class UiSystem : public Subsystem {
   void attach(Engine& engine);
   std::vector<Canvas*> rootCanvases(Engine& engine) const;
   void rootCanvases(Engine& engine, std::vector<Canvas*>& out) const;
+  // The layout, with or without the hit list.
+  void layoutPass(Engine& engine, bool collectHits);
   void layoutNode(Object& o, const std::optional<Rect>& clip, const Rect& parentRect, bool root, const Ref<Canvas>& canvas);
   // The layout pass remembers its walk: the elements it visits, in order, with what each
   // component is to it. The walk depends only on the hierarchy's shape (Engine::shapeStamp)
@@ -148,6 +150,7 @@ class UiSystem : public Subsystem {
     uint32_t partsBegin, partsEnd;  // into planParts_
     uint32_t end;                   // one past the last step below this one
     uint32_t partStepsBegin;        // the first of partSteps_ at or after this step
+    uint32_t looksBegin;            // the first of lookSteps_ at or after this step
   };
   struct PlanPart {
     Component* component;
@@ -200,6 +203,7 @@ class UiSystem : public Subsystem {
   std::vector<uint32_t> planCanvasBegin_;  // first step of each canvas, and the end
   std::vector<Rect> planCanvasRect_;       // each canvas's rectangle at its last pass
   std::vector<uint32_t> partSteps_;        // the steps with buttons or graphics, in order
+  std::vector<uint32_t> lookSteps_;        // the steps with buttons, in order
   bool planFresh_ = false;                 // not yet replayed: everything is laid out
   uint64_t planShape_ = 0;
   const Engine* planEngine_ = nullptr;

@@ -1,6 +1,7 @@
 #include "engine/ui/widgets.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/log.h"
 
@@ -177,11 +178,12 @@ void ScrollView::updateMotion(float dt) {
     if (std::fabs(velocity.x) < 1) velocity.x = 0;
     if (std::fabs(velocity.y) < 1) velocity.y = 0;
     moveContent(velocity * dt);
-  } else if (!inertia) {
-    velocity = {};
+  } else if (constexpr Vec2 kStill{}; !inertia && std::memcmp(&velocity, &kStill, sizeof kStill) != 0) {
+    velocity = kStill;
   }
-  prevPos_ = c->anchoredPosition();
-  havePrev_ = true;
+  // Written only when they change (a forked copy of the game copies each page it writes).
+  if (const Vec2 now = c->anchoredPosition(); std::memcmp(&now, &prevPos_, sizeof now) != 0) prevPos_ = now;
+  if (!havePrev_) havePrev_ = true;
 }
 
 Vec2 ScrollView::normalizedPosition() const {
