@@ -10,10 +10,16 @@ namespace veggo {
 
 namespace {
 
-bool switchOn(const char* key) {
+// The game's store; null before a game runs (every switch then counts as on).
+const eng::SettingsStore* gameStore() {
   eng::Engine* e = gameEngine();
   auto* s = e ? e->subsystem<eng::Settings>() : nullptr;
-  return !s || s->store().getInt(key, 1) != 0;
+  return s ? &s->store() : nullptr;
+}
+
+bool switchOn(const char* key) {
+  const eng::SettingsStore* st = gameStore();
+  return !st || st->getInt(key, 1) != 0;
 }
 
 }  // namespace
@@ -22,13 +28,11 @@ bool SoundOn() { return switchOn(keys::kSoundOn); }
 bool VibrationOn() { return switchOn(keys::kVibrationOn); }
 
 bool SwitchReading::on() {
-  eng::Engine* e = gameEngine();
-  auto* s = e ? e->subsystem<eng::Settings>() : nullptr;
-  if (!s) return true;
-  const eng::SettingsStore& st = s->store();
-  if (st.revision() != revision_) {
-    on_ = st.getInt(key_, 1) != 0;
-    revision_ = st.revision();
+  const eng::SettingsStore* st = gameStore();
+  if (!st) return true;
+  if (st->revision() != revision_) {
+    on_ = st->getInt(key_, 1) != 0;
+    revision_ = st->revision();
   }
   return on_;
 }
