@@ -266,6 +266,49 @@ TEST_F(AudioManagerTest, TheTitleSwitchesSilenceEverySoundAndEveryBuzz) {
   EXPECT_EQ(audio->played().size(), 2u);
 }
 
+// A switch made while the store already holds a value shows it at once (a sound switched off in
+// an earlier session shows off after a restart); one without a key says so and stores nothing.
+TEST_F(AudioManagerTest, ASwitchShowsTheStoredValueWhenItIsMade) {
+  eng::SettingsStore& st = engine.addSubsystem<eng::Settings>(std::make_unique<eng::SettingsStore>())->store();
+  struct Case {
+    const char* what;
+    std::optional<int64_t> stored;
+    const char* key;
+    bool shownOn;
+    bool warns;
+    bool mark = true;
+  } cases[] = {
+      {"stored off", 0, "soundOn", false, false},
+      {"stored on", 1, "soundOn", true, false},
+      {"nothing stored", std::nullopt, "soundOn", true, false},
+      {"no key", 0, "", true, true},
+      {"stored off, no off mark", 0, "soundOn", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    st.remove("soundOn");
+    if (c.stored) st.setInt("soundOn", *c.stored);
+    eng::LogCapture log;
+    eng::Object* o = engine.constructObject("soundToggle");
+    auto* toggle = o->addComponent<eng::Toggle>();
+    auto* sw = o->addComponent<veggo::SettingSwitch>();
+    sw->key = c.key;
+    if (c.mark) sw->offMark = engine.constructObject("Off", o);
+    engine.finishConstruction(o);
+    EXPECT_EQ(toggle->isOn, c.shownOn);
+    if (!c.warns && c.mark) {
+      EXPECT_EQ(sw->offMark->activeSelf(), !c.shownOn);
+    }
+    EXPECT_EQ(log.contains("SettingSwitch: needs a Toggle on its object and a key"), c.warns);
+    if (c.warns) {
+      toggle->click();
+      EXPECT_FALSE(st.has(""));
+    }
+    engine.destroy(o);
+    engine.frame(1.f / 60.f);
+  }
+}
+
 // ---------------------------------------------------------------- vibration
 
 class VibrationTest : public testing::Test {
